@@ -1,0 +1,27 @@
+#include "strprintf.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace zentu {
+
+std::string vstrprintf(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int needed = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (needed <= 0) return std::string();
+  std::string out(static_cast<size_t>(needed), '\0');
+  std::vsnprintf(out.data(), out.size() + 1, format, args);
+  return out;
+}
+
+std::string strprintf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string out = vstrprintf(format, args);
+  va_end(args);
+  return out;
+}
+
+}  // namespace zentu

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "platform/common/codepage.h"
+#include "platform/common/strprintf.h"
+#include "platform/common/textnum.h"
+
+using namespace zentu;
+
+TEST(TextNum, UnsignedDecimalReading) {
+  struct Case {
+    const char* text;
+    uint32_t want;
+  } cases[] = {
+      {"12345", 12345u},          {"  42abc", 42u},       {"", 0u},
+      {"abc", 0u},                {"-1", 4294967295u},    {"+7", 7u},
+      {"4294967295", 4294967295u}, {"4294967296", 4294967295u}, {"99999999999999999999", 4294967295u},
+      {"-4294967296", 4294967295u},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseUnsigned32(c.text), c.want) << c.text;
+}
+
+TEST(TextNum, SignedDecimalReading) {
+  EXPECT_EQ(parseSigned32(" -12x"), -12);
+  EXPECT_EQ(parseSigned32("2147483648"), 2147483647);
+  EXPECT_EQ(parseSigned32("-2147483648"), -2147483647 - 1);
+  EXPECT_EQ(parseSigned32("x"), 0);
+}
+
+TEST(TextNum, HexPairsStopAtFirstBadPair) {
+  uint8_t out[4] = {9, 9, 9, 9};
+  EXPECT_EQ(hexPairsToBytes("0aFFzz11", out, 4), 2u);
+  EXPECT_EQ(out[0], 0x0A);
+  EXPECT_EQ(out[1], 0xFF);
+  EXPECT_EQ(out[2], 9);  // untouched
+  EXPECT_EQ(hexPairsToBytes("123", out, 4), 1u);  // a lone digit is not a pair
+  EXPECT_EQ(hexPairsToBytes("0102030405", out, 4), 4u);
+}
+
+TEST(Codepage, RoundTripAndWholeCharacterCut) {
+  std::string name = "张三丰";  // three double-byte characters in GBK
+  std::string gbk = utf8ToGbk(name);
+  ASSERT_EQ(gbk.size(), 6u);
+  EXPECT_EQ(gbkToUtf8(gbk), name);
+  EXPECT_EQ(cutGbk(gbk, 5).size(), 4u);  // never half a character
+  EXPECT_EQ(cutGbk(utf8ToGbk("ab张"), 3), "ab");
+}
+
+TEST(StrPrintf, FormatsLongTexts) {
+  std::string big(5000, 'x');
+  EXPECT_EQ(strprintf("%s|%d", big.c_str(), 7).size(), 5002u);
+  EXPECT_EQ(strprintf("%u", 4294967295u), "4294967295");
+}

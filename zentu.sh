@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Zentu's front door.
+#   ./zentu.sh test [--sanitize]   install what is needed, build, run every test
+#   ./zentu.sh demo [--quick]      install, build, and run the end-to-end demonstration
+#   ./zentu.sh build [--sanitize]  install and build only
+#   ./zentu.sh setup               install the Debian packages only
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+
+PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
+          qt6-base-dev fonts-wqy-microhei python3)
+
+setup() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "zentu: installing ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  fi
+}
+
+build() {
+  local dir=build flags=()
+  if [ "${1:-}" = "--sanitize" ]; then
+    dir=build-sanitize
+    flags=(-DZENTU_SANITIZE=ON -DZENTU_BUILD_BENCH=OFF)
+  fi
+  cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
+  cmake --build "$ROOT/$dir" -j2
+  BUILD_DIR="$ROOT/$dir"
+}
+
+cmd=${1:-help}
+shift || true
+case "$cmd" in
+  setup) setup ;;
+  build) setup; build "$@" ;;
+  test)
+    setup
+    build "$@"
+    export QT_QPA_PLATFORM=offscreen
+    if [ "${1:-}" = "--sanitize" ]; then
+      export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    fi
+    ctest --test-dir "$BUILD_DIR" -j2 --output-on-failure --timeout 300
+    ;;
+  demo)
+    setup
+    build
+    exec python3 "$ROOT/examples/demo/demo.py" --build "$BUILD_DIR" "$@"
+    ;;
+  *)
+    sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
+    [ "$cmd" = help ] || exit 2
+    ;;
+esac
