@@ -1,0 +1,423 @@
+// The six download procedures: deletions above the controller's delete counter,
+// then rows above its add counter, in index order and in pages; after each page
+// the index of its last row becomes the counter on the controller and in the
+// controller row, so an interrupted download resumes where it stopped.
+#include <cmath>
+#include <cstring>
+
+#include "platform/common/strprintf.h"
+#include "platform/common/textnum.h"
+#include "protocol/bytes.h"
+#include "sync/access_control_db.h"
+#include "sync/controller_images.h"
+
+namespace zentu::sync {
+
+namespace {
+
+// Reads an index column kept as a real number (through cdbl), truncated toward zero.
+uint32_t readRealIndex(oledb2::CADORecordset& rs, const char* column) {
+  double value = 0;
+  rs.FieldValue(column, value);
+  return static_cast<uint32_t>(static_cast<int64_t>(std::trunc(value)));
+}
+
+uint32_t readIndex(oledb2::CADORecordset& rs, const char* column) {
+  unsigned long value = 0;
+  rs.FieldValue(column, value);
+  return static_cast<uint32_t>(value);
+}
+
+int readShort(oledb2::CADORecordset& rs, const char* column) {
+  int value = 0;
+  rs.FieldValue(column, value);
+  return value;
+}
+
+long readLong(oledb2::CADORecordset& rs, const char* column) {
+  long value = 0;
+  rs.FieldValue(column, value);
+  return value;
+}
+
+std::string readText(oledb2::CADORecordset& rs, const char* column, const char* dateFormat = nullptr) {
+  std::string value;
+  rs.FieldValue(column, value, dateFormat);
+  return value;
+}
+
+}  // namespace
+
+// What differs between the paged file types.
+struct CAccessControlDb::FileRules {
+  int type;
+  size_t deletePage;
+  size_t keyWidth;
+  size_t addPage;
+  std::string (*deletionQuery)(uint32_t delCounter, long mjkzqbh, int32_t coding);
+  std::string (*markerQuery)(long mjkzqbh, int32_t coding);
+  std::string (*additionQuery)(uint32_t addCounter, long mjkzqbh, int32_t coding);
+  // Writes the current deletion row's key and returns its delete index.
+  uint32_t (*readDeletion)(oledb2::CADORecordset& rs, uint8_t* key);
+  // Writes the current row's record and returns its add index.
+  uint32_t (CAccessControlDb::*build)(uint8_t* out);
+};
+
+namespace {
+
+uint32_t cardDeletion(oledb2::CADORecordset& rs, uint8_t* key) {
+  protocol::putU32(key, parseUnsigned32(readText(rs, "cardNo")));
+  return readIndex(rs, "delIndex");
+}
+uint32_t doorDeletion(oledb2::CADORecordset& rs, uint8_t* key) {
+  key[0] = static_cast<uint8_t>(readShort(rs, "mjjjh"));
+  return readIndex(rs, "delindex");
+}
+uint32_t permissionDeletion(oledb2::CADORecordset& rs, uint8_t* key) {
+  protocol::putU16(key, permissionNumber(readShort(rs, "mjjjh"), readLong(rs, "mjjzbh")));
+  return readIndex(rs, "dele");
+}
+uint32_t timeScaleDeletion(oledb2::CADORecordset& rs, uint8_t* key) {
+  protocol::putU16(key, static_cast<uint16_t>(readShort(rs, "sjdbh")));
+  return readRealIndex(rs, "delindex");
+}
+uint32_t holidayDeletion(oledb2::CADORecordset& rs, uint8_t* key) {
+  auto index = static_cast<uint32_t>(readLong(rs, "delindex"));
+  protocol::putU16(key, static_cast<uint16_t>(index));
+  return index;
+}
+
+}  // namespace
+
+bool CAccessControlDb::writeCounters(int fileType) {
+  bool written = command([&](protocol::ControllerLink& l) {
+    return l.WriteAddDel(address_, static_cast<uint8_t>(fileType), addCounter_, delCounter_);
+  });
+  if (written) {
+    database_.Execute(strprintf("update MJ_HARDWARE_MJKZQCS set add%d=%u,dele%d=%u where coding=%d", fileType,
+                                addCounter_, fileType, delCounter_, coding_));
+  }
+  return written;
+}
+
+bool CAccessControlDb::takeMarker(const FileRules& rules) {
+  recordset_->Open(rules.markerQuery(mjkzqbh_, coding_));
+  if (!recordset_->IsEOF() && !recordset_->FieldIsNull(0) && !recordset_->FieldIsEmpty(0)) {
+    unsigned long newest = 0;
+    recordset_->FieldValue(0, newest);
+    delCounter_ = static_cast<uint32_t>(newest);
+  }
+  recordset_->Close();
+  return writeCounters(rules.type);
+}
+
+bool CAccessControlDb::deletionPhase(const FileRules& rules, std::atomic<uint32_t>& total,
+                                     std::atomic<uint32_t>& done) {
+  // A new or just cleared file holds nothing to delete: skip every past deletion.
+  if (addCounter_ == 0 && delCounter_ == 0) return takeMarker(rules);
+
+  const auto type = static_cast<uint8_t>(rules.type);
+  uint8_t keys[40];
+  recordset_->Open(rules.deletionQuery(delCounter_, mjkzqbh_, coding_));
+  if (!recordset_->IsEOF()) {
+    total = recordset_->CountRecords();
+    done = 0;
+    recordset_->SetPageSize(static_cast<long>(rules.deletePage));
+    const long pages = recordset_->GetPageCount();
+    for (long page = 1; page <= pages; ++page) {
+      recordset_->SetAbsolutePage(page);
+      size_t batch = 0;
+      while (batch < rules.deletePage && !recordset_->IsEOF() && !stopRequested()) {
+        delCounter_ = rules.readDeletion(*recordset_, keys + batch * rules.keyWidth);
+        recordset_->MoveNext();
+        ++batch;
+        ++done;
+      }
+      const size_t length = batch * rules.keyWidth;
+      if (!command([&](protocol::ControllerLink& l) { return l.DeleteRecord(address_, type, keys, length); }))
+        break;
+      if (!writeCounters(rules.type)) break;
+      if (recordset_->IsEOF()) break;
+    }
+  }
+  recordset_->Close();
+  return lastOk_;
+}
+
+bool CAccessControlDb::downloadPaged(int fileType, std::atomic<uint32_t>& total, std::atomic<uint32_t>& done) {
+  const FileRules& rules = *rulesFor(fileType);
+  const auto type = static_cast<uint8_t>(fileType);
+  if (!command([&](protocol::ControllerLink& l) { return l.ReadAddDel(address_, type, addCounter_, delCounter_); }))
+    return false;
+  if (!deletionPhase(rules, total, done)) return false;
+
+  size_t recordSize = protocol::recordSize(fileType);
+  if (fileType == 1 && codingTakesNames(coding_)) recordSize = kCardHolderWithNameSize;
+  uint8_t records[84];
+  recordset_->Open(rules.additionQuery(addCounter_, mjkzqbh_, coding_));
+  if (!recordset_->IsEOF()) {
+    total = recordset_->CountRecords();
+    done = 0;
+    recordset_->SetPageSize(static_cast<long>(rules.addPage));
+    const long pages = recordset_->GetPageCount();
+    for (long page = 1; page <= pages; ++page) {
+      recordset_->SetAbsolutePage(page);
+      size_t batch = 0;
+      while (batch < rules.addPage && !recordset_->IsEOF() && !stopRequested()) {
+        addCounter_ = (this->*rules.build)(records + batch * recordSize);
+        recordset_->MoveNext();
+        ++batch;
+        ++done;
+      }
+      const size_t length = batch * recordSize;
+      if (!command([&](protocol::ControllerLink& l) { return l.AddRecord(address_, type, records, length); }))
+        break;
+      if (!writeCounters(fileType)) break;
+      if (recordset_->IsEOF()) break;
+    }
+  }
+  recordset_->Close();
+  return lastOk_;
+}
+
+// Doors and time scales go one record per command: their records fill a frame.
+bool CAccessControlDb::downloadOneByOne(int fileType, std::atomic<uint32_t>& total, std::atomic<uint32_t>& done) {
+  const FileRules& rules = *rulesFor(fileType);
+  const auto type = static_cast<uint8_t>(fileType);
+  if (!command([&](protocol::ControllerLink& l) { return l.ReadAddDel(address_, type, addCounter_, delCounter_); }))
+    return false;
+  if (!deletionPhase(rules, total, done)) return false;
+
+  const size_t recordSize = protocol::recordSize(fileType);
+  uint8_t record[kTimeScaleSize];
+  recordset_->Open(rules.additionQuery(addCounter_, mjkzqbh_, coding_));
+  if (!recordset_->IsEOF()) {
+    total = recordset_->CountRecords();
+    done = 0;
+    while (!recordset_->IsEOF()) {
+      if (stopRequested()) {
+        lastOk_ = false;
+        break;
+      }
+      const uint32_t index = (this->*rules.build)(record);
+      if (!command([&](protocol::ControllerLink& l) { return l.AddRecord(address_, type, record, recordSize); }))
+        break;
+      addCounter_ = index;
+      if (!writeCounters(fileType)) break;
+      ++done;
+      recordset_->MoveNext();
+    }
+  }
+  recordset_->Close();
+  return lastOk_;
+}
+
+// The controller's own parameter block: only the newest row, and only once.
+bool CAccessControlDb::downloadControllerBlock(std::atomic<uint32_t>& total, std::atomic<uint32_t>& done) {
+  if (!command([&](protocol::ControllerLink& l) {
+        return l.ReadAddDel(address_, protocol::FILE_CONTROLLER, addCounter_, delCounter_);
+      }))
+    return false;
+  total = 1;
+  done = 1;
+  recordset_->Open(strprintf("select top 1 * from MJ_HARDWARE_MJKZQCS where coding=%d and addd>%u order by addd desc",
+                             coding_, addCounter_));
+  if (!recordset_->IsEOF()) {
+    uint8_t block[kControllerBlockSize];
+    buildControllerBlock(block);
+    if (command([&](protocol::ControllerLink& l) {
+          return l.AddRecord(address_, protocol::FILE_CONTROLLER, block, sizeof block);
+        })) {
+      addCounter_ = readIndex(*recordset_, "addd");
+      writeCounters(protocol::FILE_CONTROLLER);
+    }
+  }
+  recordset_->Close();
+  return lastOk_;
+}
+
+uint32_t CAccessControlDb::buildCardHolder(uint8_t* out) {
+  auto& rs = *recordset_;
+  cardHolderRecord(parseUnsigned32(readText(rs, "kh")), parseUnsigned32(readText(rs, "pass")),
+                   static_cast<uint16_t>(readShort(rs, "sjdbh")), static_cast<uint16_t>(readShort(rs, "groupNo")),
+                   codingTakesNames(coding_), readText(rs, "xm"), out);
+  return readIndex(rs, "addindex");
+}
+
+uint32_t CAccessControlDb::buildDoor(uint8_t* out) {
+  auto& rs = *recordset_;
+  auto number = [&](const char* column) { return static_cast<uint8_t>(readShort(rs, column)); };
+  auto textNumber = [&](const char* column) { return parseSigned32(readText(rs, column)); };
+  std::memset(out, 0, kDoorSize);
+  out[0] = number("mjjjh");
+  out[1] = number("khmm");
+  out[2] = number("mcsy");
+  protocol::putU16(out + 3, static_cast<uint16_t>(readShort(rs, "kmys")));
+  protocol::putU16(out + 5, static_cast<uint16_t>(readShort(rs, "time8")));
+  out[7] = number("mjjcjlx");
+  out[8] = number("wjdt");
+  out[9] = 0;
+  out[10] = number("cjlx");
+  out[11] = number("out1_syzt");
+  out[12] = number("out1_cfys");
+  out[13] = number("out2_syzt");
+  out[14] = number("out2_cfys");
+  out[15] = number("syqk");
+  out[16] = static_cast<uint8_t>(textNumber("function"));
+  protocol::putU16(out + 17, static_cast<uint16_t>(textNumber("bianhao")));
+  protocol::putU32(out + 19, parseUnsigned32(readText(rs, "onecard")));
+  protocol::putU32(out + 23, parseUnsigned32(readText(rs, "xpass")));
+  out[27] = static_cast<uint8_t>(textNumber("readertype"));
+  out[28] = static_cast<uint8_t>(textNumber("readerfc"));
+  out[29] = 0;
+  out[30] = static_cast<uint8_t>(textNumber("husuo"));
+  out[31] = static_cast<uint8_t>(textNumber("input1"));
+  out[32] = static_cast<uint8_t>(textNumber("input2"));
+  out[33] = 0;
+  out[34] = static_cast<uint8_t>(textNumber("liandong1"));
+  out[35] = static_cast<uint8_t>(textNumber("liandong2"));
+  // Series (36..39) stays zero.
+  return readIndex(rs, "addd");
+}
+
+uint32_t CAccessControlDb::buildPermission(uint8_t* out) {
+  auto& rs = *recordset_;
+  protocol::putU16(out, permissionNumber(readShort(rs, "mjjjh"), readLong(rs, "mjjzbh")));
+  protocol::putU16(out + 2, static_cast<uint16_t>(readLong(rs, "sjdbh")));
+  return readIndex(rs, "id");
+}
+
+uint32_t CAccessControlDb::buildTimeScale(uint8_t* out) {
+  auto& rs = *recordset_;
+  std::memset(out, 0, kTimeScaleSize);
+  protocol::putU16(out, static_cast<uint16_t>(readShort(rs, "sjdbh")));
+  oledb2::DateTimeValue from, to;
+  rs.FieldValue("begin_date", from);
+  rs.FieldValue("end_date", to);
+  timeScaleDate(from.year, from.month, from.day, out + 2);
+  timeScaleDate(to.year, to.month, to.day, out + 5);
+  hexPairsToBytes(readText(rs, "zh"), out + 8, 48);
+  return readRealIndex(rs, "addindex");
+}
+
+uint32_t CAccessControlDb::buildHoliday(uint8_t* out) {
+  auto& rs = *recordset_;
+  auto index = static_cast<uint32_t>(readLong(rs, "addindex"));
+  protocol::putU16(out, static_cast<uint16_t>(index));
+  holidayDate(readText(rs, "begin_date", "%Y%m%d"), out + 2);
+  return index;
+}
+
+void CAccessControlDb::buildControllerBlock(uint8_t* out) {
+  auto& rs = *recordset_;
+  auto byte = [&](const char* column) { return static_cast<uint8_t>(readShort(rs, column)); };
+  std::memset(out, 0, kControllerBlockSize);
+  addressBytes(readText(rs, "server_ip"), out);
+  protocol::putU16(out + 4, static_cast<uint16_t>(readLong(rs, "port")));
+  hexPairsToBytes(readText(rs, "serverdns"), out + 6, 20);
+  addressBytes(readText(rs, "client_ip"), out + 26);
+  addressBytes(readText(rs, "mask"), out + 30);
+  addressBytes(readText(rs, "gateway"), out + 34);
+  protocol::putU32(out + 38, readIndex(rs, "update_time"));
+  protocol::putU16(out + 42, static_cast<uint16_t>(parseUnsigned32(readText(rs, "it_pass"))));
+  hexPairsToBytes(readText(rs, "xm"), out + 44, 10);
+  out[54] = byte("mode8");
+  out[55] = byte("date8");
+  out[56] = byte("keyb");
+  out[57] = byte("sendpara");
+  out[58] = byte("bold");
+  out[59] = byte("fangqf");
+  out[60] = 0;
+}
+
+const CAccessControlDb::FileRules* CAccessControlDb::rulesFor(int fileType) {
+  static const FileRules kCardHolders{
+      1, 10, 4, 4,
+      [](uint32_t del, long mjkzqbh, int32_t) {
+        return strprintf("SELECT cardNo, delIndex from MJ_USER_MACHINE_DELE WHERE delIndex>%d  and machineId=%d and "
+                         "cardNo<>'0' ORDER BY delIndex",
+                         static_cast<int>(del), static_cast<int>(mjkzqbh));
+      },
+      [](long mjkzqbh, int32_t) {
+        return strprintf("SELECT delIndex FROM MJ_USER_MACHINE_DELE where cardNo='0' and machineId=%d",
+                         static_cast<int>(mjkzqbh));
+      },
+      [](uint32_t add, long mjkzqbh, int32_t) {
+        return strprintf("SELECT a.id, a.kh, a.pass, b.groupNo, a.sjdbh, b.addindex, a.xm, a.bh, a.bm FROM "
+                         "SYS_EMPLOYEE as a,MJ_USER_MACHINE as b WHERE b.cardNo=a.kh and b.cardNo<>'0' and "
+                         "b.addindex>%d  and b.machineId=%d ORDER BY b.addindex",
+                         static_cast<int>(add), static_cast<int>(mjkzqbh));
+      },
+      cardDeletion, &CAccessControlDb::buildCardHolder};
+  static const FileRules kDoors{
+      2, 40, 1, 1,
+      [](uint32_t del, long, int32_t) {
+        return strprintf("select mjjjh,clng(dele) as delindex from MJ_HARDWARE_MJJCS_DELE where dele>%u order by dele",
+                         del);
+      },
+      [](long, int32_t) {
+        return std::string("select clng(delindex) from (select max(dele) as delindex from MJ_HARDWARE_MJJCS_DELE) as a "
+                           "where delindex is not null");
+      },
+      [](uint32_t add, long, int32_t coding) {
+        return strprintf("select * from MJ_HARDWARE_MJJCS where mjkzqbh=(select mjkzqbh from MJ_HARDWARE_MJKZQCS "
+                         "where coding=%d) and [addd]>%u order by [addd]",
+                         coding, add);
+      },
+      doorDeletion, &CAccessControlDb::buildDoor};
+  static const FileRules kPermissions{
+      4, 20, 2, 10,
+      [](uint32_t del, long, int32_t coding) {
+        return strprintf("select * from mj_hardware_mjjz_dele_view where coding=%d and dele>%u order by dele", coding,
+                         del);
+      },
+      [](long, int32_t coding) {
+        return strprintf("select max(dele) from mj_hardware_mjjz_dele_view where coding=%d", coding);
+      },
+      [](uint32_t add, long, int32_t coding) {
+        return strprintf("select [mjjzbh], [mjjjh], [sjdbh], [id] from mj_hardware_sjz_view where [id]>%u and "
+                         "coding=%d order by [id]",
+                         add, coding);
+      },
+      permissionDeletion, &CAccessControlDb::buildPermission};
+  static const FileRules kTimeScales{
+      5, 20, 2, 1,
+      [](uint32_t del, long, int32_t) {
+        return strprintf("select sjdbh,cdbl(dele) as delindex from MJ_HARDWARE_SJD_DELE where dele>%u order by dele",
+                         del);
+      },
+      [](long, int32_t) {
+        return std::string("select clng(delindex) from (select max(dele) as delindex from MJ_HARDWARE_SJD_DELE) as a "
+                           "where delindex is not null");
+      },
+      [](uint32_t add, long, int32_t) {
+        return strprintf("select sjdbh,begin_date,end_date,zh,cdbl(addd) as addindex from MJ_HARDWARE_SJD where "
+                         "sjdbh>0 and [addd]>%u order by [addd]",
+                         add);
+      },
+      timeScaleDeletion, &CAccessControlDb::buildTimeScale};
+  static const FileRules kHolidays{
+      6, 20, 2, 8,
+      [](uint32_t del, long, int32_t) {
+        return strprintf("select clng(bh) as delindex from MJ_HARDWARE_RESTDAY_DELE where bh>%u order by bh", del);
+      },
+      [](long, int32_t) {
+        return std::string("select clng(delindex) from (select max(bh) as delindex from MJ_HARDWARE_RESTDAY_DELE) "
+                           "where delindex is not null");
+      },
+      [](uint32_t add, long, int32_t) {
+        return strprintf("select clng(bh) as addindex,begin_date from MJ_HARDWARE_RESTDAY where [bh]>%u order by [bh]",
+                         add);
+      },
+      holidayDeletion, &CAccessControlDb::buildHoliday};
+  switch (fileType) {
+    case 1: return &kCardHolders;
+    case 2: return &kDoors;
+    case 4: return &kPermissions;
+    case 5: return &kTimeScales;
+    case 6: return &kHolidays;
+    default: return nullptr;
+  }
+}
+
+}  // namespace zentu::sync

@@ -1,0 +1,183 @@
+#include "sync/sync_jobs.h"
+
+#include <chrono>
+
+#include "platform/common/diag.h"
+
+namespace zentu::sync {
+
+JobBlock& serialJobBlock() {
+  static JobBlock block;
+  return block;
+}
+
+JobBlock& udpJobBlock() {
+  static JobBlock block;
+  return block;
+}
+
+EngineOptions defaultOptions(EngineKind kind) {
+  EngineOptions options;
+  options.kind = kind;
+  options.links = productionLinks();
+  options.pauseBetweenFilesMs = kind == EngineKind::Udp ? 200 : 0;
+  return options;
+}
+
+namespace {
+
+int wantedProtocol(EngineKind kind) { return kind == EngineKind::Udp ? 2 : 3; }
+
+const char* threadErrorText(EngineKind kind) {
+  return kind == EngineKind::Udp ? "UDPOPTThread:Error" : "COMOPTThread:Error";
+}
+
+// Runs one step; an exception is reported to the diagnostic sink and counts as
+// the step's failure, so the job ends with the step's negative code.
+template <typename Step>
+bool guarded(EngineKind kind, Step&& step) {
+  try {
+    return step();
+  } catch (const oledb2::CADOException& e) {
+    diag(e.GetErrorMessage());
+  } catch (const oledb2::PlatformError& e) {
+    diag(e.what());
+  } catch (...) {
+    diag(threadErrorText(kind));
+  }
+  return false;
+}
+
+void pause(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Job 50 and the second half of job 51.
+int16_t downloadAll(CAccessControlDb& context, Progress& progress, const EngineOptions& options) {
+  for (int t = 1; t <= 6; ++t) {
+    progress.state = static_cast<int16_t>(40 + t);
+    if (!guarded(options.kind, [&] { return context.downloadFile(t, progress.total, progress.done); }))
+      return static_cast<int16_t>(-(40 + t));
+    pause(options.pauseBetweenFilesMs);
+  }
+  return progress.state;
+}
+
+int16_t runSelected(CAccessControlDb& context, int jobCode, int32_t limit, Progress& progress,
+                    const EngineOptions& options) {
+  auto step = [&](auto&& body) { return guarded(options.kind, body); };
+  if (jobCode >= 1 && jobCode <= 6) {
+    if (!step([&] { return context.downloadFile(jobCode, progress.total, progress.done); }))
+      return static_cast<int16_t>(-jobCode);
+  } else if (jobCode == 7) {
+    if (!step([&] { return context.collectRecords(limit, progress.total, progress.done); })) return -7;
+  } else if (jobCode >= 11 && jobCode <= 16) {
+    const int t = jobCode - 10;
+    if (!step([&] { return context.clearFile(t); })) return static_cast<int16_t>(-jobCode);
+    progress.state = static_cast<int16_t>(jobCode + 10);
+    if (!step([&] { return context.downloadFile(t, progress.total, progress.done); }))
+      return static_cast<int16_t>(-(jobCode + 10));
+  } else if (jobCode == 50) {
+    return downloadAll(context, progress, options);
+  } else if (jobCode == 51) {
+    progress.total = 6;
+    for (int t = 1; t <= 6; ++t) {
+      progress.done = static_cast<uint32_t>(t);
+      progress.state = static_cast<int16_t>(30 + t);
+      if (!step([&] { return context.clearFile(t); })) return static_cast<int16_t>(-(30 + t));
+      pause(options.pauseBetweenFilesMs);
+    }
+    return downloadAll(context, progress, options);
+  }
+  return progress.state;
+}
+
+}  // namespace
+
+void runJob(JobBlock& block, const EngineOptions& options, const std::atomic<bool>& stop) {
+  const std::string connectionString = block.connectionString;
+  const int jobCode = block.jobCode;
+  const int32_t coding = block.coding;
+  const int32_t limit = block.limit;
+  Progress& progress = block.progress;
+  const auto failed = static_cast<int16_t>(-jobCode);
+
+  progress.state = static_cast<int16_t>(jobCode);
+  progress.machine = coding;
+  int16_t state = static_cast<int16_t>(jobCode);
+
+  std::unique_ptr<CAccessControlDb> context;
+  if (connectionString.empty() || connectionString.size() > kMaxConnectionString) {
+    state = failed;
+  } else if (!guarded(options.kind, [&] {
+               context = std::make_unique<CAccessControlDb>(connectionString, options.links, stop);
+               return true;
+             })) {
+    state = failed;
+  }
+
+  if (context) {
+    bool selected = guarded(options.kind, [&] { return context->selectController(coding, wantedProtocol(options.kind)); });
+    if (selected) {
+      state = runSelected(*context, jobCode, limit, progress, options);
+    } else {
+      diag("!connected");
+      state = (jobCode == 50 || jobCode == 51) ? int16_t{-31} : failed;
+    }
+  }
+  if (stop) state = failed;
+
+  progress.total = 1;
+  progress.done = 1;
+  if (state >= 0) state = 1000;
+  if (context) guarded(options.kind, [&] {
+      context->close();
+      return true;
+    });
+  context.reset();
+  progress.state = state;
+  progress.running = false;
+}
+
+SyncEngine::SyncEngine(JobBlock& block, EngineOptions options) : block_(block), options_(std::move(options)) {}
+
+SyncEngine::~SyncEngine() {
+  if (worker_.joinable()) worker_.detach();
+}
+
+bool SyncEngine::start(uint8_t jobCode, int32_t coding, int32_t limit) {
+  if (connectionString.empty()) return false;
+  bool idle = false;
+  if (!block_.progress.running.compare_exchange_strong(idle, true)) return false;
+
+  block_.connectionString = connectionString;
+  block_.jobCode = jobCode;
+  block_.coding = coding;
+  block_.limit = limit;
+  // Set before returning so that a client polling right after the call never
+  // reads the previous job's final state as this job's outcome.
+  block_.progress.state = static_cast<int16_t>(jobCode);
+  block_.progress.machine = coding;
+
+  // The previous worker of this object has cleared `running`, so it is ending.
+  if (worker_.joinable()) worker_.join();
+  stop_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<void> hold = options_.holdServer ? options_.holdServer() : nullptr;
+  try {
+    worker_ = std::thread([&block = block_, options = options_, stop = stop_, hold = std::move(hold)] {
+      runJob(block, options, *stop);
+    });
+  } catch (const std::system_error&) {
+    block_.progress.state = static_cast<int16_t>(-jobCode);
+    block_.progress.running = false;
+    return false;
+  }
+  return true;
+}
+
+void SyncEngine::Close() {
+  if (stop_) *stop_ = true;
+  if (worker_.joinable()) worker_.join();
+}
+
+}  // namespace zentu::sync
