@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/common/codepage.h"
 #include "platform/common/strprintf.h"
 #include "platform/common/textnum.h"
 #include "protocol/bytes.h"
+#include "protocol/layouts.h"
 #include "sync/access_control_db.h"
 #include "sync/controller_images.h"
 
@@ -152,7 +154,7 @@ bool CAccessControlDb::downloadPaged(int fileType, std::atomic<uint32_t>& total,
   if (!deletionPhase(rules, total, done)) return false;
 
   size_t recordSize = protocol::recordSize(fileType);
-  if (fileType == 1 && codingTakesNames(coding_)) recordSize = kCardHolderWithNameSize;
+  if (fileType == 1 && codingTakesNames(coding_)) recordSize = protocol::kEmployeeNamedSize;
   uint8_t records[84];
   recordset_->Open(rules.additionQuery(addCounter_, mjkzqbh_, coding_));
   if (!recordset_->IsEOF()) {
@@ -189,7 +191,7 @@ bool CAccessControlDb::downloadOneByOne(int fileType, std::atomic<uint32_t>& tot
   if (!deletionPhase(rules, total, done)) return false;
 
   const size_t recordSize = protocol::recordSize(fileType);
-  uint8_t record[kTimeScaleSize];
+  uint8_t record[protocol::kTimeScaleSize];
   recordset_->Open(rules.additionQuery(addCounter_, mjkzqbh_, coding_));
   if (!recordset_->IsEOF()) {
     total = recordset_->CountRecords();
@@ -223,7 +225,7 @@ bool CAccessControlDb::downloadControllerBlock(std::atomic<uint32_t>& total, std
   recordset_->Open(strprintf("select top 1 * from MJ_HARDWARE_MJKZQCS where coding=%d and addd>%u order by addd desc",
                              coding_, addCounter_));
   if (!recordset_->IsEOF()) {
-    uint8_t block[kControllerBlockSize];
+    uint8_t block[protocol::kControllerBlockSize];
     buildControllerBlock(block);
     if (command([&](protocol::ControllerLink& l) {
           return l.AddRecord(address_, protocol::FILE_CONTROLLER, block, sizeof block);
@@ -238,96 +240,112 @@ bool CAccessControlDb::downloadControllerBlock(std::atomic<uint32_t>& total, std
 
 uint32_t CAccessControlDb::buildCardHolder(uint8_t* out) {
   auto& rs = *recordset_;
-  cardHolderRecord(parseUnsigned32(readText(rs, "kh")), parseUnsigned32(readText(rs, "pass")),
-                   static_cast<uint16_t>(readShort(rs, "sjdbh")), static_cast<uint16_t>(readShort(rs, "groupNo")),
-                   codingTakesNames(coding_), readText(rs, "xm"), out);
+  protocol::EmployeeRecord holder;
+  holder.cardNo = parseUnsigned32(readText(rs, "kh"));
+  holder.password = parseUnsigned32(readText(rs, "pass"));
+  holder.timeScaleNo = static_cast<uint16_t>(readShort(rs, "sjdbh"));
+  holder.permissionNo = static_cast<uint16_t>(readShort(rs, "groupNo"));
+  if (codingTakesNames(coding_)) {
+    holder.name = utf8ToGbk(readText(rs, "xm"));
+    protocol::packEmployeeNamed(holder, out);
+  } else {
+    protocol::packEmployee(holder, out);
+  }
   return readIndex(rs, "addindex");
 }
 
 uint32_t CAccessControlDb::buildDoor(uint8_t* out) {
   auto& rs = *recordset_;
   auto number = [&](const char* column) { return static_cast<uint8_t>(readShort(rs, column)); };
-  auto textNumber = [&](const char* column) { return parseSigned32(readText(rs, column)); };
-  std::memset(out, 0, kDoorSize);
-  out[0] = number("mjjjh");
-  out[1] = number("khmm");
-  out[2] = number("mcsy");
-  protocol::putU16(out + 3, static_cast<uint16_t>(readShort(rs, "kmys")));
-  protocol::putU16(out + 5, static_cast<uint16_t>(readShort(rs, "time8")));
-  out[7] = number("mjjcjlx");
-  out[8] = number("wjdt");
-  out[9] = 0;
-  out[10] = number("cjlx");
-  out[11] = number("out1_syzt");
-  out[12] = number("out1_cfys");
-  out[13] = number("out2_syzt");
-  out[14] = number("out2_cfys");
-  out[15] = number("syqk");
-  out[16] = static_cast<uint8_t>(textNumber("function"));
-  protocol::putU16(out + 17, static_cast<uint16_t>(textNumber("bianhao")));
-  protocol::putU32(out + 19, parseUnsigned32(readText(rs, "onecard")));
-  protocol::putU32(out + 23, parseUnsigned32(readText(rs, "xpass")));
-  out[27] = static_cast<uint8_t>(textNumber("readertype"));
-  out[28] = static_cast<uint8_t>(textNumber("readerfc"));
-  out[29] = 0;
-  out[30] = static_cast<uint8_t>(textNumber("husuo"));
-  out[31] = static_cast<uint8_t>(textNumber("input1"));
-  out[32] = static_cast<uint8_t>(textNumber("input2"));
-  out[33] = 0;
-  out[34] = static_cast<uint8_t>(textNumber("liandong1"));
-  out[35] = static_cast<uint8_t>(textNumber("liandong2"));
-  // Series (36..39) stays zero.
+  auto textByte = [&](const char* column) { return static_cast<uint8_t>(parseSigned32(readText(rs, column))); };
+  protocol::DoorBlock door;
+  door.doorNo = number("mjjjh");
+  door.usePass = number("khmm");
+  door.mcsy = number("mcsy");
+  door.openDelay = static_cast<uint16_t>(readShort(rs, "kmys"));
+  door.openTime = static_cast<uint16_t>(readShort(rs, "time8"));
+  door.type = number("mjjcjlx");
+  door.reader = number("wjdt");
+  door.rtype = number("cjlx");
+  door.node1En = number("out1_syzt");
+  door.trigger1Delay = number("out1_cfys");
+  door.node2En = number("out2_syzt");
+  door.trigger2Delay = number("out2_cfys");
+  door.status = number("syqk");
+  door.function = textByte("function");
+  door.timeScaleNo = static_cast<uint16_t>(parseSigned32(readText(rs, "bianhao")));
+  door.oneCard = parseUnsigned32(readText(rs, "onecard"));
+  door.xPass = parseUnsigned32(readText(rs, "xpass"));
+  door.readerType = textByte("readertype");
+  door.readerFC = textByte("readerfc");
+  door.huSuo = textByte("husuo");
+  door.input1 = textByte("input1");
+  door.input2 = textByte("input2");
+  door.liandong1 = textByte("liandong1");
+  door.liandong2 = textByte("liandong2");
+  // Rden, FangQF, OutPut and Series are not kept in the database: zero.
+  protocol::packDoorBlock(door, out);
   return readIndex(rs, "addd");
 }
 
 uint32_t CAccessControlDb::buildPermission(uint8_t* out) {
   auto& rs = *recordset_;
-  protocol::putU16(out, permissionNumber(readShort(rs, "mjjjh"), readLong(rs, "mjjzbh")));
-  protocol::putU16(out + 2, static_cast<uint16_t>(readLong(rs, "sjdbh")));
+  protocol::PermissionRecord permission;
+  permission.no = permissionNumber(readShort(rs, "mjjjh"), readLong(rs, "mjjzbh"));
+  permission.timeScaleNo = static_cast<uint16_t>(readLong(rs, "sjdbh"));
+  protocol::packPermission(permission, out);
   return readIndex(rs, "id");
 }
 
 uint32_t CAccessControlDb::buildTimeScale(uint8_t* out) {
   auto& rs = *recordset_;
-  std::memset(out, 0, kTimeScaleSize);
-  protocol::putU16(out, static_cast<uint16_t>(readShort(rs, "sjdbh")));
+  protocol::TimeScaleRecord scale;
+  scale.no = static_cast<uint16_t>(readShort(rs, "sjdbh"));
   oledb2::DateTimeValue from, to;
   rs.FieldValue("begin_date", from);
   rs.FieldValue("end_date", to);
-  timeScaleDate(from.year, from.month, from.day, out + 2);
-  timeScaleDate(to.year, to.month, to.day, out + 5);
-  hexPairsToBytes(readText(rs, "zh"), out + 8, 48);
+  scale.dateFrom = timeScaleDate(from.year, from.month, from.day);
+  scale.dateTo = timeScaleDate(to.year, to.month, to.day);
+  hexPairsToBytes(readText(rs, "zh"), scale.timeTable.data(), scale.timeTable.size());
+  protocol::packTimeScale(scale, out);
   return readRealIndex(rs, "addindex");
 }
 
 uint32_t CAccessControlDb::buildHoliday(uint8_t* out) {
   auto& rs = *recordset_;
   auto index = static_cast<uint32_t>(readLong(rs, "addindex"));
-  protocol::putU16(out, static_cast<uint16_t>(index));
-  holidayDate(readText(rs, "begin_date", "%Y%m%d"), out + 2);
+  protocol::HolidayRecord holiday;
+  holiday.no = static_cast<uint16_t>(index);
+  // The date bytes are already in their decimal-digit form: packed as they are.
+  holiday.date = holidayDate(readText(rs, "begin_date", "%Y%m%d"));
+  protocol::packHoliday(holiday, out);
   return index;
 }
 
 void CAccessControlDb::buildControllerBlock(uint8_t* out) {
   auto& rs = *recordset_;
   auto byte = [&](const char* column) { return static_cast<uint8_t>(readShort(rs, column)); };
-  std::memset(out, 0, kControllerBlockSize);
-  addressBytes(readText(rs, "server_ip"), out);
-  protocol::putU16(out + 4, static_cast<uint16_t>(readLong(rs, "port")));
+  protocol::ControllerBlock block;
+  block.serverIp = addressBytes(readText(rs, "server_ip"));
+  block.serverPort = static_cast<uint16_t>(readLong(rs, "port"));
+  block.clientIp = addressBytes(readText(rs, "client_ip"));
+  block.mask = addressBytes(readText(rs, "mask"));
+  block.gateway = addressBytes(readText(rs, "gateway"));
+  block.updateTime = readIndex(rs, "update_time");
+  block.itPass = static_cast<uint16_t>(parseUnsigned32(readText(rs, "it_pass")));
+  block.connectMode = byte("mode8");
+  block.continued = byte("date8");
+  block.keyb = byte("keyb");
+  block.sendPara = byte("sendpara");
+  block.bold = byte("bold");
+  block.fangQF = byte("fangqf");
+  protocol::packControllerBlock(block, out);
+  // ServerDNS and UserName are stored as hexadecimal bytes, not as text: they
+  // go in byte for byte, unconverted pairs leaving zeros.
+  std::memset(out + 6, 0, 20);
   hexPairsToBytes(readText(rs, "serverdns"), out + 6, 20);
-  addressBytes(readText(rs, "client_ip"), out + 26);
-  addressBytes(readText(rs, "mask"), out + 30);
-  addressBytes(readText(rs, "gateway"), out + 34);
-  protocol::putU32(out + 38, readIndex(rs, "update_time"));
-  protocol::putU16(out + 42, static_cast<uint16_t>(parseUnsigned32(readText(rs, "it_pass"))));
+  std::memset(out + 44, 0, 10);
   hexPairsToBytes(readText(rs, "xm"), out + 44, 10);
-  out[54] = byte("mode8");
-  out[55] = byte("date8");
-  out[56] = byte("keyb");
-  out[57] = byte("sendpara");
-  out[58] = byte("bold");
-  out[59] = byte("fangqf");
-  out[60] = 0;
 }
 
 const CAccessControlDb::FileRules* CAccessControlDb::rulesFor(int fileType) {
