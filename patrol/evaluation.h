@@ -1,0 +1,26 @@
+// The patrol evaluation: for each selected card holder and each day of the
+// range, scores every checkpoint of the day's tasks against the recorded
+// punches, writes XJ_RESULT rows and marks the punches it used.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "patrol/run_control.h"
+
+namespace zentu::patrol {
+
+enum class RunOutcome {
+  Completed,    // every selected card holder and day was evaluated
+  NothingToDo,  // no configuration row or a negative day range: nothing written
+  Failed,       // a database error stopped the run; the sink has its text
+};
+
+// Runs one evaluation on a connection of its own. `state` receives the id of
+// each card holder as it is reached; the caller sets the final state.
+RunOutcome evaluatePatrol(const RunParameters& parameters, std::atomic<int32_t>& state);
+
+// startRun with evaluatePatrol as the work: what Treatment does.
+bool startPatrolRun(const RunRequest& request, std::shared_ptr<void> hold = {},
+                    std::thread::id* threadId = nullptr);
+
+}  // namespace zentu::patrol

@@ -1,0 +1,73 @@
+#include "patrol/run_control.h"
+
+#include <atomic>
+#include <mutex>
+#include <system_error>
+
+namespace zentu::patrol {
+namespace {
+
+// Written by startRun before the worker starts, read only by the worker, and
+// not written again until that worker has finished (startRun refuses while a
+// run is active).
+RunParameters runBlock;
+std::atomic<int32_t> runState{kStateNoRunYet};
+
+// Acceptance and the end of a run change `active` and the state together under
+// this lock, so a client that has read -1 and calls Treatment at once is never
+// refused by a worker that is still on its way out.
+std::mutex acceptance;
+bool active = false;
+
+void finishRun() {
+  std::lock_guard<std::mutex> lock(acceptance);
+  runState.store(kStateEnded);
+  active = false;
+}
+
+}  // namespace
+
+int32_t currentRunState() { return runState.load(); }
+
+bool runActive() {
+  std::lock_guard<std::mutex> lock(acceptance);
+  return active;
+}
+
+bool startRun(const RunRequest& request, RunWork work, std::shared_ptr<void> hold, std::thread::id* threadId) {
+  std::lock_guard<std::mutex> lock(acceptance);
+  if (request.connectionString.empty() || runState.load() > 0 || active) return false;
+
+  runBlock = RunParameters{};
+  runState.store(kStateNoRunYet);
+  runBlock.employeeId = request.employeeId;
+  runBlock.departmentId = request.departmentId;
+  runBlock.startDate = std::string(request.startDate.substr(0, 10));
+  runBlock.endDate = std::string(request.endDate.substr(0, 10));
+  runBlock.connectionString = std::string(request.connectionString);
+  active = true;
+
+  try {
+    std::thread worker([work = std::move(work), hold = std::move(hold)]() mutable {
+      try {
+        work(runBlock, runState);
+      } catch (...) {
+        // The state must still reach -1, whatever went wrong.
+      }
+      work = nullptr;
+      finishRun();
+      // Released last: it may be what keeps this code loaded.
+      hold.reset();
+    });
+    if (threadId != nullptr) *threadId = worker.get_id();
+    worker.detach();
+  } catch (const std::system_error&) {
+    // No worker: the run ends before it began.
+    runState.store(kStateEnded);
+    active = false;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zentu::patrol
