@@ -71,6 +71,12 @@ class ControllerLink {
   // transport failure or, on UDP, a checksum mismatch.
   virtual bool exchange(const std::vector<uint8_t>& request, const CommandTiming& timing,
                         std::vector<uint8_t>& reply) = 0;
+
+ private:
+  // Builds the request, exchanges it, and accepts the reply only when it holds
+  // the `decodedEnd` bytes the caller is about to read.
+  bool transact(uint8_t command, long address, const uint8_t* data, size_t dataLength, uint8_t fileType,
+                size_t decodedEnd, std::vector<uint8_t>& reply);
 };
 
 class SerialLink : public ControllerLink {

@@ -1,0 +1,49 @@
+// One UDP socket that carries single datagrams to one peer and waits for the
+// single datagram that answers each. Knows nothing of what the bytes mean.
+#pragma once
+#include <netinet/in.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zentu::protocol {
+
+class UdpTransport {
+ public:
+  // Addresses are dotted IPv4 text; no names are looked up, and text that does
+  // not convert becomes 255.255.255.255. Nothing touches the network yet.
+  UdpTransport(const std::string& peerIp, uint16_t peerPort, const std::string& localIp, uint16_t localPort);
+  ~UdpTransport();
+  UdpTransport(const UdpTransport&) = delete;
+  UdpTransport& operator=(const UdpTransport&) = delete;
+
+  // Creates the socket, allows broadcast and binds the local address. A socket
+  // whose option or bind failed is closed at once.
+  bool Open();
+  bool IsOpen() const { return socket_ >= 0; }
+
+  // Throws away at most one datagram already waiting (a late answer to an
+  // earlier request), then sends `bytes` as one datagram. Opens on demand.
+  bool Send(const uint8_t* bytes, size_t count);
+
+  // Waits up to the given time for one datagram from anyone and copies at most
+  // `capacity` of its bytes into `buffer` (the rest of a longer datagram is
+  // lost). `received`, when given, gets the number of bytes copied. Opens on
+  // demand.
+  bool Receive(uint8_t* buffer, size_t capacity, long seconds, long microseconds, size_t* received = nullptr);
+
+  void Close();
+
+  // The local port actually bound (useful after binding port 0); 0 when closed.
+  uint16_t LocalPort() const;
+
+  static constexpr size_t kWorkBufferSize = 1024;
+
+ private:
+  sockaddr_in peer_{};
+  sockaddr_in local_{};
+  int socket_ = -1;
+};
+
+}  // namespace zentu::protocol

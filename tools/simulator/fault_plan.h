@@ -1,0 +1,40 @@
+// Deterministic reply faults for exercising hosts: drop, delay, corrupt,
+// send a stale reply first, or split a serial reply into pieces.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zentu::sim {
+
+struct FaultSettings {
+  unsigned dropEvery = 0;     // the k-th, 2k-th, ... reply is not sent (0: never)
+  unsigned corruptEvery = 0;  // the checksum of every k-th reply is off by one
+  unsigned staleEvery = 0;    // every k-th reply is preceded by the previous reply again
+  unsigned delayMs = 0;       // every reply waits this long before it goes out
+  unsigned splitPieces = 0;   // serial replies go out in this many pieces (< 2: whole)
+  unsigned splitPauseMs = 0;  // pause between the pieces
+};
+
+// One write: its bytes, after a pause.
+struct Transmission {
+  std::vector<uint8_t> bytes;
+  unsigned pauseBeforeMs = 0;
+};
+
+class FaultPlan {
+ public:
+  explicit FaultPlan(FaultSettings settings = {}) : settings_(settings) {}
+
+  // The writes that carry `reply` (the n-th reply counts n, from 1). Dropping
+  // wins over everything; a corrupted reply is remembered as sent, so a stale
+  // copy of it repeats the corruption.
+  std::vector<Transmission> shape(const std::vector<uint8_t>& reply, bool serial);
+
+ private:
+  FaultSettings settings_;
+  uint64_t count_ = 0;
+  std::vector<uint8_t> previous_;
+};
+
+}  // namespace zentu::sim

@@ -1,0 +1,178 @@
+// zentu-simulator: a simulated door controller on UDP and on a serial line.
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "protocol/serial_port.h"
+#include "tools/simulator/controller_model.h"
+#include "tools/simulator/sim_server.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: zentu-simulator [options]\n"
+    "\n"
+    "A simulated door controller. It answers the controller command frames on UDP\n"
+    "and/or on a pseudo-terminal, and the raw-data extraction requests on UDP.\n"
+    "\n"
+    "Endpoints (at least one):\n"
+    "  --udp HOST:PORT      answer on this IPv4 address and UDP port; port 0 picks a\n"
+    "                       free one. Prints \"udp: HOST:PORT\" with the bound port.\n"
+    "  --serial             open a pseudo-terminal; prints \"serial: PATH\".\n"
+    "  --link-com N         with --serial: create the link comN in the serial\n"
+    "                       directory pointing at the terminal, so that port index\n"
+    "                       N-1 (COMN) reaches the simulator; removed at exit.\n"
+    "  --serial-dir DIR     the serial directory (default: ZENTU_SERIAL_DIR, else\n"
+    "                       $XDG_CONFIG_HOME/zentu/serial, else ~/.config/zentu/serial).\n"
+    "\n"
+    "State:\n"
+    "  --state FILE         load the whole state from this JSON file at start (a\n"
+    "                       missing file starts empty) and write it back after\n"
+    "                       every change. See README.md for the format.\n"
+    "\n"
+    "Faults (deterministic; K counts replies from 1):\n"
+    "  --drop-every K       do not send every K-th reply\n"
+    "  --corrupt-every K    send every K-th reply with its checksum off by one\n"
+    "  --stale-every K      send the previous reply again just before every K-th\n"
+    "  --delay-ms N         wait N ms before each reply\n"
+    "  --split-serial N     send serial replies in N pieces\n"
+    "  --split-pause-ms N   pause N ms between those pieces\n"
+    "\n"
+    "  --help               this text\n"
+    "\n"
+    "Stops cleanly on SIGINT or SIGTERM.\n";
+
+zentu::sim::SimulatorServer* g_server = nullptr;
+
+void onSignal(int) {
+  if (g_server) g_server->stop();
+}
+
+[[noreturn]] void die(const std::string& message) {
+  std::fprintf(stderr, "zentu-simulator: %s\n", message.c_str());
+  std::exit(2);
+}
+
+unsigned numberArgument(const std::string& option, const char* text, unsigned max) {
+  char* end = nullptr;
+  errno = 0;
+  unsigned long v = std::strtoul(text, &end, 10);
+  if (!*text || *end || errno || v > max || text[0] == '-')
+    die(option + " expects a whole number from 0 to " + std::to_string(max) + ", got \"" + text + "\"");
+  return static_cast<unsigned>(v);
+}
+
+struct Options {
+  std::optional<std::pair<std::string, uint16_t>> udp;
+  bool serial = false;
+  std::optional<int> linkCom;
+  std::string serialDir;
+  std::string statePath;
+  zentu::sim::FaultSettings faults;
+};
+
+Options parseArguments(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc) die(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (arg == "--udp") {
+      std::string v = value();
+      size_t colon = v.rfind(':');
+      if (colon == std::string::npos || colon == 0) die("--udp expects HOST:PORT, got \"" + v + "\"");
+      o.udp = {{v.substr(0, colon), static_cast<uint16_t>(numberArgument("--udp port", v.c_str() + colon + 1, 65535))}};
+    } else if (arg == "--serial") {
+      o.serial = true;
+    } else if (arg == "--link-com") {
+      unsigned n = numberArgument(arg, value(), 255);
+      if (n == 0) die("--link-com expects a COM number from 1 to 255");
+      o.linkCom = static_cast<int>(n);
+    } else if (arg == "--serial-dir") {
+      o.serialDir = value();
+    } else if (arg == "--state") {
+      o.statePath = value();
+    } else if (arg == "--drop-every") {
+      o.faults.dropEvery = numberArgument(arg, value(), 1000000);
+    } else if (arg == "--corrupt-every") {
+      o.faults.corruptEvery = numberArgument(arg, value(), 1000000);
+    } else if (arg == "--stale-every") {
+      o.faults.staleEvery = numberArgument(arg, value(), 1000000);
+    } else if (arg == "--delay-ms") {
+      o.faults.delayMs = numberArgument(arg, value(), 60000);
+    } else if (arg == "--split-serial") {
+      o.faults.splitPieces = numberArgument(arg, value(), 256);
+    } else if (arg == "--split-pause-ms") {
+      o.faults.splitPauseMs = numberArgument(arg, value(), 60000);
+    } else {
+      die("unknown argument \"" + arg + "\" (see --help)");
+    }
+  }
+  if (!o.udp && !o.serial) die("give --udp HOST:PORT and/or --serial (see --help)");
+  if (o.linkCom && !o.serial) die("--link-com needs --serial");
+  return o;
+}
+
+void loadState(zentu::sim::ControllerModel& model, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;  // a new state file
+  std::stringstream text;
+  text << in.rdbuf();
+  try {
+    model.loadJson(text.str());
+  } catch (const zentu::sim::StateError& e) {
+    die("state file " + path + ": " + e.what());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options = parseArguments(argc, argv);
+  zentu::sim::ControllerModel model;
+  if (!options.statePath.empty()) loadState(model, options.statePath);
+
+  zentu::sim::SimulatorServer server(model, options.faults);
+  std::string error;
+  if (!options.statePath.empty()) {
+    server.setStateFile(options.statePath);
+    if (!server.saveState(error)) die(error);
+  }
+  if (options.serial) {
+    if (!server.openSerial(error)) die(error);
+    if (options.linkCom) {
+      std::string dir = options.serialDir.empty() ? zentu::protocol::serialDirectory() : options.serialDir;
+      if (!server.linkCom(dir, *options.linkCom, error)) die(error);
+    }
+  }
+  if (options.udp && !server.openUdp(options.udp->first, options.udp->second, error)) die(error);
+
+  g_server = &server;
+  struct sigaction sa {};
+  sa.sa_handler = onSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  if (options.serial) std::printf("serial: %s\n", server.serialPath().c_str());
+  if (!server.comLinkPath().empty()) std::printf("link: %s\n", server.comLinkPath().c_str());
+  if (options.udp) std::printf("udp: %s:%u\n", options.udp->first.c_str(), server.udpPort());
+  std::fflush(stdout);
+
+  int rc = server.run();
+  g_server = nullptr;
+  return rc;
+}

@@ -1,0 +1,66 @@
+// The simulator's input and output: a UDP endpoint and a pseudo-terminal that
+// feed request bytes to a ControllerModel and send its replies back, shaped by
+// the fault plan. One thread; stop() may be called from a signal handler or
+// another thread.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "tools/simulator/controller_model.h"
+#include "tools/simulator/fault_plan.h"
+#include "tools/simulator/frame_assembler.h"
+
+namespace zentu::sim {
+
+class SimulatorServer {
+ public:
+  SimulatorServer(ControllerModel& model, FaultSettings faults = {});
+  ~SimulatorServer();
+  SimulatorServer(const SimulatorServer&) = delete;
+  SimulatorServer& operator=(const SimulatorServer&) = delete;
+
+  // Binds a UDP socket to a dotted IPv4 address and port (0: any free port).
+  bool openUdp(const std::string& host, uint16_t port, std::string& error);
+  uint16_t udpPort() const;
+
+  // Opens a pseudo-terminal; its terminal side is the serial port a host opens.
+  bool openSerial(std::string& error);
+  const std::string& serialPath() const { return serialPath_; }
+
+  // Creates the link com<number> in `dir` (made if missing) pointing at the
+  // terminal; removed again when the server is destroyed. An existing entry of
+  // that name is left alone and reported as an error.
+  bool linkCom(const std::string& dir, int number, std::string& error);
+  const std::string& comLinkPath() const { return comLink_; }
+
+  // After every change of the model, write its state to `path` (through a
+  // temporary file and a rename, so the file is never half written).
+  void setStateFile(const std::string& path) { statePath_ = path; }
+  bool saveState(std::string& error);
+
+  // Serves until stop(); returns 0, or 1 after a fatal I/O error (printed).
+  int run();
+  void stop();
+
+ private:
+  void serveUdp();
+  void serveSerial();
+  void send(const std::vector<Transmission>& writes, bool serial, const void* peer, unsigned peerLength);
+  void saveIfChanged();
+
+  ControllerModel& model_;
+  FaultPlan faults_;
+  int udp_ = -1;
+  int master_ = -1;
+  int slave_ = -1;  // held open so the terminal never hangs up between hosts
+  int wake_[2] = {-1, -1};
+  std::string serialPath_;
+  std::string comLink_;
+  std::string statePath_;
+  uint64_t savedRevision_ = 0;
+  FrameAssembler assembler_;
+  std::chrono::steady_clock::time_point lastSerialByte_{};
+};
+
+}  // namespace zentu::sim
