@@ -1,0 +1,30 @@
+// Zentu.Patrol: the automation class of the patrol engine. It keeps the
+// connection string and maps its three members onto the process-wide run.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "platform/automation/dispatch_object.h"
+
+namespace zentu::patrol {
+
+class CPatrol final : public automation::DispatchObject {
+ public:
+  static const automation::MemberTable& members();
+  const automation::MemberTable& memberTable() const override { return members(); }
+
+  std::string connectionString() const { return connectionString_; }
+  void setConnectionString(const std::string& text) { connectionString_ = text; }
+  int32_t currentState() const;
+  // Returns at once; the run goes on in its own thread, even after this
+  // object is released.
+  void treatment(int32_t employeeId, int32_t departmentId, const std::string& startDate,
+                 const std::string& endDate);
+
+ private:
+  std::string connectionString_;
+  std::thread::id lastRun_;  // the worker of the last run this object started
+};
+
+}  // namespace zentu::patrol
