@@ -1,0 +1,85 @@
+// Shared ground of the engine tests: a fresh database with the reference
+// schema in a temporary folder, a simulated controller reached in-process, and
+// a way to run one job to its end on the test thread.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/oledb2.h"
+#include "sync/controller_images.h"
+#include "sync/sync_jobs.h"
+#include "tools/simulator/controller_model.h"
+#include "tools/simulator/loopback_link.h"
+
+namespace zentu::sync::test {
+
+// The serial controller the in-process tests talk to.
+constexpr int32_t kCoding = 101;
+constexpr long kMachine = 1;
+
+class TempDatabase {
+ public:
+  TempDatabase();
+  ~TempDatabase();
+  const std::string& connectionString() const { return connectionString_; }
+  const std::string& folder() const { return folder_; }
+  void exec(const std::string& sql);
+  // First column of the first row; 0 or "" when there is none.
+  long number(const std::string& sql);
+  std::string text(const std::string& sql);
+  // All rows, each as its columns read as text joined by '|'.
+  std::vector<std::string> rows(const std::string& sql);
+
+ private:
+  std::string folder_;
+  std::string connectionString_;
+  oledb2::CADODatabase database_;
+};
+
+// The in-process link with a hook that can refuse one exchange (a reply lost
+// on the way) and a hook called before every exchange.
+class ScriptedLink : public sim::LoopbackLink {
+ public:
+  // Gets the command code and how many frames of that code came before.
+  using Refuse = std::function<bool(uint8_t code, size_t nth)>;
+  ScriptedLink(sim::ControllerModel& model, Refuse refuse, std::function<void()> beforeEach)
+      : LoopbackLink(model), refuse_(std::move(refuse)), beforeEach_(std::move(beforeEach)) {}
+
+ protected:
+  bool exchange(const std::vector<uint8_t>& request, const protocol::CommandTiming& timing,
+                std::vector<uint8_t>& reply) override;
+
+ private:
+  Refuse refuse_;
+  std::function<void()> beforeEach_;
+  size_t seen_[256] = {};
+};
+
+class SyncTest : public ::testing::Test {
+ protected:
+  SyncTest();
+
+  // Inserts the controller row of `coding` (protocol 3 unless given).
+  void addController(int32_t coding, long machine, int protocol = 3, long addd = 0);
+  // Runs one job on this thread with the serial class's rules; returns the final state.
+  int16_t run(uint8_t jobCode, int32_t coding = kCoding, int32_t limit = 0, EngineKind kind = EngineKind::Serial);
+  // Command codes the controller received, in order, as "G49" (code and data length).
+  std::vector<std::string> commands() const;
+  std::vector<std::string> commandsOf(char code) const;
+  std::vector<std::vector<uint8_t>> entries(int fileType) const { return model.entries(fileType); }
+  LinkFactory loopbackLinks();
+
+  TempDatabase db;
+  sim::ControllerModel model;
+  JobBlock block;
+  ScriptedLink::Refuse refuse;
+  std::function<void()> beforeEach;
+  std::atomic<bool> stop{false};
+};
+
+}  // namespace zentu::sync::test
