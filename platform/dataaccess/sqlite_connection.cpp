@@ -1,0 +1,279 @@
+// The embedded provider: SQLite through its C interface.
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <limits>
+
+#include "platform/dataaccess/connection.h"
+#include "platform/dataaccess/connection_string.h"
+#include "platform/dataaccess/error.h"
+#include "platform/dataaccess/jet_datetime.h"
+#include "platform/dataaccess/jet_translator.h"
+#include "platform/dataaccess/sqlite_functions.h"
+
+namespace zentu::dataaccess {
+namespace {
+
+const char* kSource = "SQLite";
+constexpr int kDefaultLockTimeoutMs = 5000;
+
+uint32_t codeFor(int sqliteCode) {
+  switch (sqliteCode & 0xFF) {
+    case SQLITE_ERROR: return codes::kErrorsInCommand;
+    case SQLITE_CONSTRAINT: return codes::kIntegrityViolation;
+    case SQLITE_MISMATCH: return codes::kConversionFailed;
+    case SQLITE_NOMEM: return codes::kOutOfMemory;
+    default: return codes::kUnspecified;
+  }
+}
+
+[[noreturn]] void raise(sqlite3* db, int rc) {
+  throw Error(codeFor(rc), kSource, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+}
+
+std::string translate(std::string_view jetSql) {
+  try {
+    return translateJetSql(jetSql);
+  } catch (const TranslationError& e) {
+    throw Error(codes::kErrorsInCommand, kSource, e.what());
+  }
+}
+
+bool onlyBlanks(const char* text) {
+  for (; *text; ++text)
+    if (*text != ' ' && *text != '\t' && *text != '\r' && *text != '\n' && *text != ';') return false;
+  return true;
+}
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql, const char** tail) {
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt_, tail);
+    if (rc != SQLITE_OK) raise(db, rc);
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+bool fitsIn(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
+
+Value::Kind integerKind(int64_t v, ColumnType type) {
+  if (type == ColumnType::SmallInt && fitsIn(v, INT16_MIN, INT16_MAX)) return Value::Int16;
+  if (type != ColumnType::BigInt && fitsIn(v, INT32_MIN, INT32_MAX)) return Value::Int32;
+  return Value::Int64;
+}
+
+Value readValue(sqlite3_stmt* stmt, int column, ColumnType type) {
+  int storage = sqlite3_column_type(stmt, column);
+  if (storage == SQLITE_NULL) return Value::null();
+  const bool numericOrDate = type == ColumnType::SmallInt || type == ColumnType::Integer ||
+                             type == ColumnType::BigInt || type == ColumnType::Real ||
+                             type == ColumnType::DateTime;
+  if (type == ColumnType::DateTime) {
+    if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+      if (auto date = fromDayNumber(sqlite3_column_double(stmt, column)))
+        return Value::ofDateText(formatCanonical(*date));
+    }
+  }
+  switch (storage) {
+    case SQLITE_INTEGER: {
+      int64_t v = sqlite3_column_int64(stmt, column);
+      if (type == ColumnType::Real) return Value::ofReal(static_cast<double>(v));
+      return Value::ofInteger(v, integerKind(v, type));
+    }
+    case SQLITE_FLOAT: return Value::ofReal(sqlite3_column_double(stmt, column));
+    default: {
+      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+      std::string s(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
+      // A zero-length text where a number or a date belongs is no value at all.
+      if (s.empty() && numericOrDate) {
+        Value empty;
+        empty.kind = Value::Empty;
+        return empty;
+      }
+      if (type == ColumnType::DateTime) return Value::ofDateText(s);
+      return Value::ofText(std::move(s));
+    }
+  }
+}
+
+void bindValue(sqlite3* db, sqlite3_stmt* stmt, int index, const Value& v) {
+  int rc;
+  switch (v.kind) {
+    case Value::Int16:
+    case Value::Int32:
+    case Value::Int64: rc = sqlite3_bind_int64(stmt, index, v.integer); break;
+    case Value::Double: rc = sqlite3_bind_double(stmt, index, v.real); break;
+    case Value::Text:
+    case Value::Date: rc = sqlite3_bind_text(stmt, index, v.text.data(), static_cast<int>(v.text.size()), SQLITE_TRANSIENT); break;
+    default: rc = sqlite3_bind_null(stmt, index);
+  }
+  if (rc != SQLITE_OK) raise(db, rc);
+}
+
+std::string quoted(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) {
+    out.push_back(c);
+    if (c == '"') out.push_back('"');
+  }
+  return out + "\"";
+}
+
+class SqliteConnection : public Connection {
+ public:
+  explicit SqliteConnection(sqlite3* db) : db_(db) {}
+  ~SqliteConnection() override { sqlite3_close_v2(db_); }
+
+  long execute(std::string_view jetSql) override {
+    std::string sql = translate(jetSql);
+    long changed = 0;
+    const char* next = sql.c_str();
+    while (!onlyBlanks(next)) {
+      const char* tail = nullptr;
+      Statement stmt(db_, next, &tail);
+      if (stmt.get() == nullptr) break;
+      int rc;
+      while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+      }
+      if (rc != SQLITE_DONE) raise(db_, rc);
+      changed += sqlite3_changes(db_);
+      next = tail;
+    }
+    return changed;
+  }
+
+  std::unique_ptr<ResultSet> query(std::string_view jetSql) override {
+    std::string sql = translate(jetSql);
+    const char* tail = nullptr;
+    Statement stmt(db_, sql.c_str(), &tail);
+    if (stmt.get() == nullptr) throw Error(codes::kErrorsInCommand, kSource, "The statement is empty.");
+    if (!onlyBlanks(tail)) throw Error(codes::kErrorsInCommand, kSource, "Characters found after end of SQL statement.");
+    int count = sqlite3_column_count(stmt.get());
+    std::vector<Column> columns(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const char* name = sqlite3_column_name(stmt.get(), i);
+      const char* decl = sqlite3_column_decltype(stmt.get(), i);
+      columns[static_cast<size_t>(i)] = {name ? name : "", decl ? columnTypeFromDeclaration(decl) : ColumnType::Untyped};
+    }
+    std::vector<std::vector<Value>> rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+      std::vector<Value> row;
+      row.reserve(static_cast<size_t>(count));
+      for (int i = 0; i < count; ++i) row.push_back(readValue(stmt.get(), i, columns[static_cast<size_t>(i)].type));
+      rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) raise(db_, rc);
+    return std::make_unique<ResultSet>(std::move(columns), std::move(rows), baseTableOf(jetSql));
+  }
+
+  void insertRow(const std::string& table, const std::vector<std::string>& columns,
+                 const std::vector<Value>& values) override {
+    std::string sql = "INSERT INTO " + quoted(table);
+    if (columns.empty()) {
+      sql += " DEFAULT VALUES";
+    } else {
+      std::string names, marks;
+      for (size_t i = 0; i < columns.size(); ++i) {
+        names += (i ? "," : "") + quoted(columns[i]);
+        marks += i ? ",?" : "?";
+      }
+      sql += "(" + names + ") VALUES(" + marks + ")";
+    }
+    Statement stmt(db_, sql.c_str(), nullptr);
+    for (size_t i = 0; i < values.size(); ++i) bindValue(db_, stmt.get(), static_cast<int>(i) + 1, values[i]);
+    int rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_DONE) raise(db_, rc);
+  }
+
+  void setLockTimeout(int seconds) override {
+    if (seconds > 0) sqlite3_busy_timeout(db_, seconds > 86400 ? 86400 * 1000 : seconds * 1000);
+  }
+
+ private:
+  sqlite3* db_;
+};
+
+// Opens (or creates) a file and readies it for the dialect.
+sqlite3* openFile(const std::string& path, int flags) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc == SQLITE_OK) rc = registerJetFunctions(db);
+  // Reading the schema makes a file that is no database fail here, not later.
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+    throw Error(codeFor(rc), kSource, "Cannot open database '" + path + "': " + message);
+  }
+  sqlite3_busy_timeout(db, kDefaultLockTimeoutMs);
+  return db;
+}
+
+bool fileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> openConnection(std::string_view connectionString, int timeoutSeconds) {
+  ConnectionTarget target = parseConnectionString(connectionString);
+  if (target.provider != Provider::SQLite)
+    throw Error(codes::kProviderNotFound, "zentu.dataaccess.Connection",
+                "Provider cannot be found: '" + target.providerName + "'.");
+  if (target.dataSource.empty())
+    throw Error(codes::kInvalidArgument, "zentu.dataaccess.Connection", "The connection string names no Data Source.");
+  if (!fileExists(target.dataSource))
+    throw Error(codes::kUnspecified, kSource, "Could not find file '" + target.dataSource + "'.");
+  int flags = (target.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
+  auto connection = std::make_unique<SqliteConnection>(openFile(target.dataSource, flags));
+  connection->setLockTimeout(timeoutSeconds);
+  return connection;
+}
+
+void createDatabaseFile(const std::string& path, std::string_view script) {
+  if (fileExists(path)) throw Error(codes::kUnspecified, kSource, "Database file '" + path + "' already exists.");
+  sqlite3* db = openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+  std::string text(script);
+  char* message = nullptr;
+  int rc = sqlite3_exec(db, text.c_str(), nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    std::string description = message ? message : sqlite3_errstr(rc);
+    sqlite3_free(message);
+    sqlite3_close_v2(db);
+    throw Error(codeFor(rc), kSource, "Creating '" + path + "': " + description);
+  }
+  sqlite3_close_v2(db);
+}
+
+Value fitToColumn(const Value& value, ColumnType column) {
+  if (column != ColumnType::DateTime) return value;
+  switch (value.kind) {
+    case Value::Text: {
+      Value date = Value::ofDateText(value.text);
+      if (date.kind != Value::Date)
+        throw Error(codes::kConversionFailed, "zentu.dataaccess.ResultSet", "'" + value.text + "' is not a date.");
+      return date;
+    }
+    case Value::Int16:
+    case Value::Int32:
+    case Value::Int64:
+    case Value::Double: {
+      double day = value.kind == Value::Double ? value.real : static_cast<double>(value.integer);
+      auto date = fromDayNumber(day);
+      if (!date) throw Error(codes::kConversionFailed, "zentu.dataaccess.ResultSet", "Day number out of range.");
+      return Value::ofDateText(formatCanonical(*date));
+    }
+    default: return value;
+  }
+}
+
+}  // namespace zentu::dataaccess
