@@ -1,0 +1,159 @@
+#include "platform/runtime/runtime.h"
+
+#include <dlfcn.h>
+
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+
+#include "platform/automation/coerce.h"
+#include "platform/automation/server_entry.h"
+#include "platform/runtime/registry.h"
+
+namespace zentu::runtime {
+
+using namespace automation;
+
+namespace {
+
+thread_local std::string t_lastError;
+
+HRESULT fail(HRESULT hr, std::string text) {
+    t_lastError = std::move(text);
+    return hr;
+}
+
+HRESULT succeed() {
+    t_lastError.clear();
+    return S_OK;
+}
+
+struct LoadedLibrary {
+    void* handle = nullptr;
+    DllGetClassObjectFn getClassObject = nullptr;
+    DllCanUnloadNowFn canUnloadNow = nullptr;
+};
+
+std::mutex g_mutex;
+// Creation holds it shared from loading to the new object, so an unload cannot
+// slip in between while the library's object count is still 0.
+std::shared_mutex g_unloadGuard;
+std::map<std::string, LoadedLibrary>& libraries() {
+    static std::map<std::string, LoadedLibrary> loaded;
+    return loaded;
+}
+
+// The default value of key, or a failure code with lastError set.
+HRESULT readRegistryValue(const std::string& key, std::string& out) {
+    const std::string path = registry::registryPath();
+    try {
+        registry::Registry r = registry::loadRegistry(path);
+        if (auto v = r.value(key)) {
+            out = *v;
+            return S_OK;
+        }
+        return fail(REGDB_E_CLASSNOTREG, "class not registered: no " + key + " in " + path);
+    } catch (const registry::RegistryError& e) {
+        return fail(REGDB_E_READREGDB, e.what());
+    }
+}
+
+HRESULT loadLibrary(const std::string& path, LoadedLibrary& out) {
+    std::lock_guard lock(g_mutex);
+    auto& loaded = libraries();
+    if (auto it = loaded.find(path); it != loaded.end()) {
+        out = it->second;
+        return S_OK;
+    }
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        return fail(CO_E_DLLNOTFOUND, "cannot load " + path + ": " + (why ? why : "unknown error"));
+    }
+    LoadedLibrary lib;
+    lib.handle = handle;
+    lib.getClassObject = reinterpret_cast<DllGetClassObjectFn>(::dlsym(handle, "DllGetClassObject"));
+    lib.canUnloadNow = reinterpret_cast<DllCanUnloadNowFn>(::dlsym(handle, "DllCanUnloadNow"));
+    if (!lib.getClassObject || !lib.canUnloadNow) {
+        ::dlclose(handle);
+        return fail(CO_E_ERRORINDLL, path + " is not a server library: its entry points are missing");
+    }
+    loaded.emplace(path, lib);
+    out = lib;
+    return S_OK;
+}
+
+}  // namespace
+
+std::string lastError() { return t_lastError; }
+
+HRESULT clsidFromProgId(std::string_view progId, CLSID& out) {
+    if (progId.empty() || progId.find('\\') != std::string_view::npos)
+        return fail(REGDB_E_CLASSNOTREG, "class not registered: invalid ProgID \"" + std::string(progId) + "\"");
+    std::string text;
+    HRESULT hr = readRegistryValue("HKCR\\" + std::string(progId) + "\\CLSID", text);
+    if (failed(hr)) return hr;
+    auto id = parseGuid(text);
+    if (!id) return fail(REGDB_E_READREGDB, "registry entry of " + std::string(progId) + " holds no class identifier");
+    out = *id;
+    return succeed();
+}
+
+HRESULT getClassObject(const CLSID& clsid, const IID& iid, void** out) {
+    if (!out) return fail(E_POINTER, "no place for the result");
+    *out = nullptr;
+    std::string path;
+    HRESULT hr = readRegistryValue("HKCR\\CLSID\\" + formatGuid(clsid) + "\\InProcServer32", path);
+    if (failed(hr)) return hr;
+    LoadedLibrary lib;
+    hr = loadLibrary(path, lib);
+    if (failed(hr)) return hr;
+    hr = lib.getClassObject(&clsid, &iid, out);
+    if (failed(hr))
+        return fail(hr, std::string(hresultName(hr)) + ": " + path + " has no class " + formatGuid(clsid));
+    return succeed();
+}
+
+HRESULT createObject(const CLSID& clsid, DispatchRef& out) {
+    out.reset();
+    std::shared_lock guard(g_unloadGuard);
+    void* p = nullptr;
+    HRESULT hr = getClassObject(clsid, IID_IClassFactory, &p);
+    if (failed(hr)) return hr;
+    IClassFactory* factory = static_cast<IClassFactory*>(p);
+    void* object = nullptr;
+    hr = factory->CreateInstance(nullptr, IID_IDispatch, &object);
+    factory->Release();
+    if (failed(hr)) return fail(hr, std::string("creating ") + formatGuid(clsid) + " failed: " + hresultName(hr));
+    out = DispatchRef::adopt(static_cast<IDispatch*>(object));
+    return succeed();
+}
+
+HRESULT createObject(std::string_view progId, DispatchRef& out) {
+    out.reset();
+    CLSID clsid;
+    HRESULT hr = clsidFromProgId(progId, clsid);
+    if (failed(hr)) return hr;
+    return createObject(clsid, out);
+}
+
+void freeUnusedLibraries() {
+    std::unique_lock guard(g_unloadGuard);
+    std::lock_guard lock(g_mutex);
+    auto& loaded = libraries();
+    for (auto it = loaded.begin(); it != loaded.end();) {
+        if (it->second.canUnloadNow() == S_OK) {
+            ::dlclose(it->second.handle);
+            it = loaded.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+size_t loadedLibraryCount() {
+    std::lock_guard lock(g_mutex);
+    return libraries().size();
+}
+
+}  // namespace zentu::runtime
