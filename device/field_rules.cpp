@@ -67,7 +67,9 @@ std::string readTextField(const uint8_t* field, size_t width) {
 void writeTextField(uint8_t* field, size_t width, std::string_view utf8) {
   for (size_t i = 0; i < width; ++i) field[i] = 0;
   if (utf8.empty()) return;
-  std::string gbk = cutGbk(utf8ToGbk(utf8), width);
+  // The first `width` characters are all that can fit, and they lie within
+  // 4 * width bytes of UTF-8; converting only those keeps huge texts cheap.
+  std::string gbk = cutGbk(utf8ToGbk(utf8.substr(0, 4 * width)), width);
   // A zero inside the text would end it on reading; keep only what reads back.
   size_t n = gbk.find('\0');
   if (n == std::string::npos) n = gbk.size();

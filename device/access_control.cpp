@@ -1,0 +1,45 @@
+#include "device/access_control.h"
+
+#include "protocol/serial_ports.h"
+#include "server/class_ids.h"
+
+namespace zentu::device {
+
+using automation::MemberTable;
+
+const MemberTable& CAccessControlCom::memberTable() const {
+  static const MemberTable table = [] {
+    MemberTable::Builder<CAccessControlCom> b(classid::AccessControlCom.iid);
+    b.method("Connect", &CAccessControlCom::Connect);
+    addMembersUpToSleep(b);
+    b.method("GetAvailablePorts", &CAccessControlCom::GetAvailablePorts);
+    b.method("ReadRecord", &DeviceObject::ReadRecord);
+    return b.build();
+  }();
+  return table;
+}
+
+bool CAccessControlCom::Connect(int16_t portIndex, int32_t baudRate) { return link_.Connect(portIndex, baudRate); }
+
+std::string CAccessControlCom::GetAvailablePorts() { return protocol::listSerialPorts(); }
+
+const MemberTable& CAccessControlUdp::memberTable() const {
+  static const MemberTable table = [] {
+    MemberTable::Builder<CAccessControlUdp> b(classid::AccessControlUdp.iid);
+    b.method("Connect", &CAccessControlUdp::Connect);
+    addMembersUpToSleep(b);
+    b.method("ReadRecord", &DeviceObject::ReadRecord);
+    return b.build();
+  }();
+  return table;
+}
+
+bool CAccessControlUdp::Connect(const std::string& controllerIp, int32_t controllerPort, const std::string& localIp,
+                                int32_t localPort) {
+  auto isPort = [](int32_t port) { return port >= 0 && port <= 0xFFFF; };
+  if (!isPort(controllerPort) || !isPort(localPort)) return false;
+  return link_.Connect(controllerIp, static_cast<uint16_t>(controllerPort), localIp,
+                       static_cast<uint16_t>(localPort));
+}
+
+}  // namespace zentu::device
