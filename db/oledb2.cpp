@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "db/error_text.h"
 #include "db/field_conversion.h"
-#include "platform/common/strprintf.h"
 #include "platform/dataaccess/connection.h"
 #include "platform/dataaccess/error.h"
 #include "platform/dataaccess/jet_translator.h"
@@ -14,27 +14,13 @@ namespace oledb2 {
 namespace {
 
 namespace da = zentu::dataaccess;
-using zentu::strprintf;
 
 const char* kClosedMessage = "Operation is not allowed when the object is closed.";
-
-// The system's text for a code, or the generic forms for codes it does not know.
-std::string codeMeaning(uint32_t code) {
-  std::string text = da::systemMessageFor(code);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  if (!text.empty()) return text;
-  if (code >= 0x80040200u && code <= 0x8004FFFFu && (code & 0xFFFFu) != 0x0200u)
-    return strprintf("IDispatch error #%d", static_cast<int>(code - 0x80040200u));
-  return strprintf("Unknown error 0x%0lX", static_cast<unsigned long>(code));
-}
 
 // Stores the last error text and code, then throws: the one error path of the layer.
 [[noreturn]] void raise(const char* header, const std::string& prefix, const da::Error& e, std::string& lastText,
                         uint32_t& lastCode) {
-  std::string text = strprintf("%s Error\n\tCode = %08lx\n\tCode meaning = %s\n\tSource = %s\n\tDescription = %s\n",
-                               header, static_cast<unsigned long>(e.code()), codeMeaning(e.code()).c_str(),
-                               e.source().c_str(), e.what());
-  lastText = prefix + "\n" + text;
+  lastText = prefix + "\n" + zentu::db::errorBlock(header, e.code(), e.source(), e.what());
   lastCode = e.code();
   throw CADOException(e.code(), e.what());
 }

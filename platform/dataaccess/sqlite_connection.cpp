@@ -1,6 +1,7 @@
 // The embedded provider: SQLite through its C interface.
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <limits>
@@ -133,7 +134,9 @@ class SqliteConnection : public Connection {
 
   long execute(std::string_view jetSql) override {
     std::string sql = translate(jetSql);
-    long changed = 0;
+    // The total count moves only for rows a statement itself changed; the
+    // per-statement count keeps its old value across begin, commit or DDL.
+    const int64_t before = sqlite3_total_changes64(db_);
     const char* next = sql.c_str();
     while (!onlyBlanks(next)) {
       const char* tail = nullptr;
@@ -143,10 +146,9 @@ class SqliteConnection : public Connection {
       while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
       }
       if (rc != SQLITE_DONE) raise(db_, rc);
-      changed += sqlite3_changes(db_);
       next = tail;
     }
-    return changed;
+    return static_cast<long>(sqlite3_total_changes64(db_) - before);
   }
 
   std::unique_ptr<ResultSet> query(std::string_view jetSql) override {
@@ -242,13 +244,16 @@ std::unique_ptr<Connection> openConnection(std::string_view connectionString, in
 void createDatabaseFile(const std::string& path, std::string_view script) {
   if (fileExists(path)) throw Error(codes::kUnspecified, kSource, "Database file '" + path + "' already exists.");
   sqlite3* db = openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
-  std::string text(script);
+  // One transaction: a file with half a schema is never left behind, and the
+  // file is synced once instead of once per statement.
+  std::string text = "BEGIN;\n" + std::string(script) + "\nCOMMIT;";
   char* message = nullptr;
   int rc = sqlite3_exec(db, text.c_str(), nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {
     std::string description = message ? message : sqlite3_errstr(rc);
     sqlite3_free(message);
     sqlite3_close_v2(db);
+    ::unlink(path.c_str());
     throw Error(codeFor(rc), kSource, "Creating '" + path + "': " + description);
   }
   sqlite3_close_v2(db);
