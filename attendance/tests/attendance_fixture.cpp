@@ -1,13 +1,10 @@
 #include "attendance/tests/attendance_fixture.h"
 
-#include <sqlite3.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "attendance/attendance_run.h"
+#include "db/schema.h"
 #include "db/sql_text.h"
 #include "platform/common/strprintf.h"
 
@@ -17,41 +14,21 @@ using zentu::db::sqlText;
 
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The reference schema of the management database, as the database module ships it.
-void createReferenceDatabase(const std::filesystem::path& file) {
-  const char* source = std::getenv("ZENTU_SOURCE_DIR");
-  const std::filesystem::path schema = std::filesystem::path(source ? source : ".") / "db" / "schema.sql";
-  const std::string ddl = readFile(schema);
-  ASSERT_FALSE(ddl.empty()) << "no schema at " << schema;
-  sqlite3* handle = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &handle), SQLITE_OK);
-  char* error = nullptr;
-  const int rc = sqlite3_exec(handle, ddl.c_str(), nullptr, nullptr, &error);
-  const std::string message = error ? error : "";
-  sqlite3_free(error);
-  sqlite3_close(handle);
-  ASSERT_EQ(rc, SQLITE_OK) << message;
-}
-
 std::string nullable(const char* text) { return text ? "'" + sqlText(text) + "'" : "null"; }
 
 }  // namespace
 
 void AttendanceDbTest::SetUp() {
   clearLanguageStrings();
-  char pattern[] = "/tmp/zentu-attendance-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
+  // Memory-backed when the machine has it: every statement commits on its own,
+  // and a disk sync per statement would dominate the test's time.
+  std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/zentu-attendance-XXXXXX"
+                                                                  : "/tmp/zentu-attendance-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   dir_ = pattern;
   const std::filesystem::path file = dir_ / "kaoqin.db";
-  createReferenceDatabase(file);
-  connectionString_ = "Provider=SQLite;Data Source=" + file.string();
+  zentu::db::createSchema(file.string());
+  connectionString_ = zentu::db::connectionStringFor(file.string());
   db_ = std::make_unique<oledb2::CADODatabase>();
   ASSERT_TRUE(db_->Open(connectionString_));
 }
@@ -166,9 +143,9 @@ std::optional<ResultView> AttendanceDbTest::result(long employeeId, const std::s
   return v;
 }
 
-std::vector<std::string> AttendanceDbTest::snapshot(const std::string& table, const std::string& orderBy) {
+std::vector<std::string> AttendanceDbTest::snapshot(const std::string& query) {
   oledb2::CADORecordset rs(db_.get());
-  rs.Open("select * from " + table + " order by " + orderBy);
+  rs.Open(query);
   std::vector<std::string> rows;
   while (!rs.IsEOF()) {
     std::string row;

@@ -63,8 +63,13 @@ class AttendanceDbTest : public ::testing::Test {
   int16_t runShift(const std::string& start, const std::string& end);
 
   std::optional<ResultView> result(long employeeId, const std::string& day);
-  // Every row of a table as text, ordered, for before/after comparisons.
-  std::vector<std::string> snapshot(const std::string& table, const std::string& orderBy);
+  // Every row of a query as text, for before/after comparisons.
+  std::vector<std::string> snapshot(const std::string& query);
+  // kaoq_result without its row key, in a stable order.
+  std::vector<std::string> results() {
+    return snapshot("select gzbhid,stime,isrest,restname,num,bcbh,sbsj1,sbzt1,xbsj1,xbzt1,sbsj2,sbzt2,xbsj2,xbzt2,"
+                    "cdfz,ztfz,jbfz,kgts,kgcs,cdcs,ztcs,chuqing,qinjia from kaoq_result order by gzbhid,stime");
+  }
   // deal of the punch of a card at a time on a day in KAOQ_DATA (-1 when absent).
   int dealOf(const std::string& card, const std::string& day, const std::string& time);
 

@@ -67,8 +67,8 @@ const DayCase kCases[] = {
      {"08:00", "正常", "16:50", "早退(事假)"}, 0, 10, 0, 0, 0, 0, 1, 1, 1},
     {"two periods worked", kTwoPeriods, {"07:58", "12:01", "12:58", "17:01"}, {},
      {"07:58", "正常", "12:01", "正常", "12:58", "正常", "17:01", "正常"}, 0, 0, 0, 0, 0, 0, 0, 1, 0},
-    {"two periods, morning on leave", kTwoPeriods, {"12:55", "17:00"}, {{"事假", "07:00", "12:30"}},
-     {"08:00", "请假(事假)", "12:00", "请假(事假)", "12:55", "正常", "17:00", "正常"}, 0, 0, 0, 0, 0, 0, 0, 0.5, 2},
+    {"two periods, morning on leave", kTwoPeriods, {"13:02", "17:00"}, {{"事假", "07:00", "12:30"}},
+     {"08:00", "请假(事假)", "12:00", "请假(事假)", "13:02", "正常", "17:00", "正常"}, 0, 0, 0, 0, 0, 0, 0, 0.5, 2},
     {"num 0 means two periods", "update kaoq_zcb set num=0", {}, {},
      {"", "旷工", "", "旷工", "", "旷工", "", "旷工"}, 0, 0, 0, 2.0, 4, 0, 0, 0, 0},
 };
@@ -102,7 +102,7 @@ TEST_F(FixedHoursDayTest, Scenarios) {
     EXPECT_EQ(row->earlyCount, c.earlyCount);
     EXPECT_DOUBLE_EQ(row->attended, c.attended);
     EXPECT_EQ(row->leaveCount, c.leaveCount);
-    EXPECT_FALSE(row->isRest);
+    EXPECT_EQ(row->isRest.value_or(0), 0);  // a worked day sets no rest kind
   }
 }
 

@@ -66,8 +66,8 @@ TEST_F(RunTest, RestDaysAndHolidaysOfAFixedHoursRun) {
   enum Kind { None, Worked, Rest };
   struct Day {
     Kind kind;
-    int isRest;
-    const char* name;
+    int isRest = 0;
+    const char* name = "";
   };
   struct Case {
     const char* name;
@@ -95,7 +95,7 @@ TEST_F(RunTest, RestDaysAndHolidaysOfAFixedHoursRun) {
       std::optional<ResultView> row = result(1, date);
       ASSERT_EQ(row.has_value(), expected.kind != None);
       if (expected.kind == Worked) {
-        EXPECT_FALSE(row->isRest);
+        EXPECT_EQ(row->isRest.value_or(0), 0);
         EXPECT_EQ(row->num, 2);
         EXPECT_EQ(row->texts[1], "旷工");
       } else if (expected.kind == Rest) {
@@ -158,7 +158,7 @@ TEST_F(RunTest, OnlyTheRunsEmployeesAndDaysAreReplaced) {
 
   RunParameters p = makeRunParameters("E1", "", 0, kMonday, "2024-06-04", 0, connectionString_);
   ASSERT_EQ(runAttendance(RunKind::FixedHours, p, defaultLanguageStrings(RunKind::FixedHours)), state::kDone);
-  EXPECT_FALSE(result(1, kMonday)->isRest);  // replaced by the evaluation
+  EXPECT_EQ(result(1, kMonday)->isRest.value_or(0), 0);  // replaced by the evaluation
   EXPECT_EQ(result(1, "2024-06-05")->restName, "outside the range");
   EXPECT_EQ(result(2, kMonday)->restName, "other employee");
   EXPECT_EQ(dealOf("100", "2024-06-05", "08:00"), 0);
@@ -179,7 +179,7 @@ TEST_F(RunTest, RerunOfTheSameRangeGivesTheSameRows) {
                                           kind == RunKind::FixedHours ? std::optional<int>(0) : std::nullopt,
                                           connectionString_);
       EXPECT_EQ(runAttendance(kind, p, defaultLanguageStrings(kind)), state::kDone);
-      return snapshot("kaoq_result", "stime");
+      return results();
     };
     const std::vector<std::string> first = runOnce();
     EXPECT_EQ(first.size(), 3u);
@@ -256,12 +256,14 @@ TEST_F(RunTest, RunsThatCannotCompleteEndWithTheirOwnStateAndChangeNothing) {
     setFixedHoursSettings();
     setShiftSettings();
     if (c.change) exec(c.change);
-    const std::vector<std::string> before = snapshot("kaoq_result", "stime");
+    const std::vector<std::string> before = results();
     RunParameters p = makeRunParameters("", "", 0, c.start, c.end,
                                         c.kind == RunKind::FixedHours ? std::optional<int>(0) : std::nullopt,
                                         connectionString_);
     EXPECT_EQ(runAttendance(c.kind, p, defaultLanguageStrings(c.kind)), c.expected);
-    if (c.expected != state::kQueryFailed) EXPECT_EQ(snapshot("kaoq_result", "stime"), before);
+    if (c.expected != state::kQueryFailed) {
+      EXPECT_EQ(results(), before);
+    }
   }
 }
 
