@@ -64,8 +64,13 @@ bool ControllerLink::transact(uint8_t command, long address, const uint8_t* data
   if (request.empty()) return false;
   reply.clear();
   if (!exchange(request, commandTiming(command, fileType), reply)) return false;
-  // A reply too short for the fields we decode would leave them undefined.
-  return reply.size() >= decodedEnd;
+  if (decodedEnd == 0) return true;
+  // The decoded fields must lie in the reply's data, before its checksum: a
+  // reply too short for them would hand out its checksum, its end byte or
+  // bytes it never carried.
+  if (reply.size() < 2) return false;
+  size_t checksumAt = size_t{reply[1]} - 1;
+  return reply[1] >= 1 && checksumAt < reply.size() && decodedEnd <= checksumAt;
 }
 
 bool ControllerLink::ReadParam(long address, uint8_t block[61]) {
