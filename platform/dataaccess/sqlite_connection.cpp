@@ -138,6 +138,7 @@ class SqliteConnection : public Connection {
     // per-statement count keeps its old value across begin, commit or DDL.
     const int64_t before = sqlite3_total_changes64(db_);
     const char* next = sql.c_str();
+    if (onlyBlanks(next)) throw Error(codes::kErrorsInCommand, kSource, "The statement is empty.");
     while (!onlyBlanks(next)) {
       const char* tail = nullptr;
       Statement stmt(db_, next, &tail);
