@@ -126,7 +126,9 @@ TEST(PatrolEvaluation, ScoresAPunchByItsWindow) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].result, c.result);
     EXPECT_EQ(db.xjdeal(bh), c.result == 4 ? 0 : 1);
-    if (c.result != 4) EXPECT_EQ(rows[0].realtime, punchMoment);
+    if (c.result != 4) {
+      EXPECT_EQ(rows[0].realtime, punchMoment);
+    }
     if (c.lineType == 0) {
       EXPECT_EQ(rows[0].begintime, "2024-03-04 08:05:00");
     } else {
@@ -178,7 +180,9 @@ TEST(PatrolEvaluation, APunchServesOneCheckpointOnly) {
     EXPECT_EQ(rows[0].result, 1);
     EXPECT_EQ(rows[0].realtime, "2024-03-04 08:05:00");
     EXPECT_EQ(rows[1].result, c.secondResult);
-    if (c.secondRealtime) EXPECT_EQ(rows[1].realtime, c.secondRealtime);
+    if (c.secondRealtime) {
+      EXPECT_EQ(rows[1].realtime, c.secondRealtime);
+    }
   }
 }
 

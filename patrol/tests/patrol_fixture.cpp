@@ -15,9 +15,19 @@ namespace patrol_test {
 
 using zentu::strprintf;
 
+namespace {
+
+// Memory-backed when the machine has it: every autocommit write of the engine
+// syncs the file, which on a disk costs tens of milliseconds each.
+std::string scratchFolder() {
+  return access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+}
+
+}  // namespace
+
 PatrolDb::PatrolDb() {
-  char pattern[] = "/tmp/zentu-patrol-XXXXXX";
-  dir_ = mkdtemp(pattern);
+  std::string pattern = scratchFolder() + "/zentu-patrol-XXXXXX";
+  dir_ = mkdtemp(pattern.data());
   path_ = dir_ + "/patrol.db";
   zentu::db::createSchema(path_);
   connection_ = "Provider=SQLite;Data Source=" + path_;
