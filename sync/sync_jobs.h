@@ -76,6 +76,8 @@ class SyncEngine {
   void Close();
 
   const Progress& progress() const { return block_.progress; }
+  // Whether Close has asked the last worker of this object to stop.
+  bool stopRequested() const { return stop_ && stop_->load(); }
 
  private:
   bool start(uint8_t jobCode, int32_t coding, int32_t limit);

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "db/sql_text.h"
 #include "platform/common/codepage.h"
 #include "platform/common/strprintf.h"
 #include "protocol/layouts.h"
@@ -19,7 +20,7 @@ class DownloadTest : public SyncTest {
  protected:
   void addHolder(long id, uint32_t card, long addIndex, const std::string& name = "Holder", long machine = kMachine) {
     db.exec(strprintf("insert into SYS_EMPLOYEE(id,kh,pass,sjdbh,xm,bh,bm,bmid) values(%ld,'%u','%u',%d,'%s','%ld','D',1)",
-                      id, card, card % 10000, 2, db::sqlText(name).c_str(), id));
+                      id, card, card % 10000, 2, zentu::db::sqlText(name).c_str(), id));
     db.exec(strprintf("insert into MJ_USER_MACHINE(cardNo,groupNo,addindex,machineId) values('%u',%d,%ld,%ld)", card,
                       0x1003, addIndex, machine));
   }
@@ -62,6 +63,9 @@ TEST_F(DownloadTest, NewControllerReceivesAllSixFilesAndSkipsPastDeletions) {
   addDoor(kMachine, 1, 1);
   addDoor(kMachine, 2, 2);
   addDoor(2, 4, 3);  // another controller's door
+  db.exec("insert into MJ_HARDWARE_SJZ(id,mjjzbh,mjjbh,sjdbh) values(1,3,101,2)");
+  db.exec("insert into MJ_HARDWARE_SJZ(id,mjjzbh,mjjbh,sjdbh) values(2,4095,102,258)");
+  db.exec("insert into MJ_HARDWARE_SJZ_DELE(mjkzqbh,mjjjh,mjjzbh,dele) values(1,1,9,6)");
   db.exec("update MJ_HARDWARE_MJKZQCS set addd=3,server_ip='192.168.1.20',port=8000,client_ip='10.0.0.7',"
           "mask='255.255.255.0',gateway='10.0.0.1',serverdns='41424300ff',update_time=4000000000,it_pass='1234',"
           "xm='61646D696E',mode8=1,date8=2,keyb=3,sendpara=4,bold=5,fangqf=6 where coding=101");
@@ -106,6 +110,10 @@ TEST_F(DownloadTest, NewControllerReceivesAllSixFilesAndSkipsPastDeletions) {
                                                                         'm', 'i', 'n'}));
   EXPECT_EQ(std::vector<uint8_t>(b + 54, b + 61), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 0}));
   expectCounters(3, 3, 0);
+
+  // Door number in the top 4 bits of the permission number, door group below.
+  EXPECT_EQ(entries(4), (std::vector<std::vector<uint8_t>>{{0x10, 0x03, 0x00, 0x02}, {0x2F, 0xFF, 0x01, 0x02}}));
+  expectCounters(4, 2, 6);
 
   auto scales = entries(5);
   ASSERT_EQ(scales.size(), 1u) << "time scale 0 is never sent";
@@ -205,6 +213,17 @@ TEST_F(DownloadTest, DeletionsReachTheControllerWithTheirKeyWidth) {
          db.exec("insert into MJ_HARDWARE_MJJCS_DELE(mjjjh,dele) values(9,2)");  // unknown door: ignored
        },
        "H3"},
+      {4,
+       [&] {
+         addDoor(kMachine, 1, 3);
+         db.exec("insert into MJ_HARDWARE_SJZ(id,mjjzbh,mjjbh,sjdbh) values(1,3,101,2)");
+         db.exec("insert into MJ_HARDWARE_SJZ(id,mjjzbh,mjjbh,sjdbh) values(2,5,102,2)");
+       },
+       [&] {
+         db.exec("delete from MJ_HARDWARE_SJZ where id=1");
+         db.exec("insert into MJ_HARDWARE_SJZ_DELE(mjkzqbh,mjjjh,mjjzbh,dele) values(1,1,3,1)");
+       },
+       "H3"},
       {5,
        [&] {
          db.exec("insert into MJ_HARDWARE_SJD(sjdbh,begin_date,end_date,zh,addd) values(1,#2026-01-01#,#2026-12-31#,'',1)");
@@ -259,7 +278,7 @@ TEST_F(DownloadTest, LostReplyFailsTheJobAndARerunCompletesIt) {
     model = sim::ControllerModel();
     model.setAddress(controllerAddress(kCoding));
     db.exec("update MJ_HARDWARE_MJKZQCS set add1=0,dele1=0");
-    refuse = [&](uint8_t code, size_t nth) { return code == c.code && nth == c.nth; };
+    refuse = [&](uint8_t code, size_t nth) { return code == c.code && nth == c.nth ? Fate::LoseReply : Fate::Deliver; };
     EXPECT_EQ(run(1), -1);
     EXPECT_EQ(entries(1).size(), c.entriesAfterFailure);
 

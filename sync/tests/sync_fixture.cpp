@@ -66,10 +66,14 @@ bool ScriptedLink::exchange(const std::vector<uint8_t>& request, const protocol:
   if (beforeEach_) beforeEach_();
   const uint8_t code = request.size() > 2 ? request[2] : 0;
   const size_t nth = seen_[code]++;
+  const Fate fate = refuse_ ? refuse_(code, nth) : Fate::Deliver;
+  if (fate == Fate::LoseRequest) return false;
   bool answered = LoopbackLink::exchange(request, timing, reply);
-  // The controller obeys; only its reply is lost.
-  if (refuse_ && refuse_(code, nth)) return false;
-  return answered;
+  // A controller that empties a file starts its counters again from 0; the
+  // simulated one keeps them, so the reset is done here.
+  if (answered && code == 0x38 && request.size() > 5 && request[5] >= 1 && request[5] <= 6)
+    model_.setCounters(request[5], {});
+  return answered && fate == Fate::Deliver;
 }
 
 SyncTest::SyncTest() {
@@ -86,6 +90,7 @@ void SyncTest::addController(int32_t coding, long machine, int protocol, long ad
 
 LinkFactory SyncTest::loopbackLinks() {
   return [this](const ControllerEndpoint&) -> std::unique_ptr<protocol::ControllerLink> {
+    if (!linkOpens) return nullptr;
     return std::make_unique<ScriptedLink>(model, refuse, beforeEach);
   };
 }

@@ -41,20 +41,25 @@ class TempDatabase {
   oledb2::CADODatabase database_;
 };
 
-// The in-process link with a hook that can refuse one exchange (a reply lost
-// on the way) and a hook called before every exchange.
+// What happens to one exchange.
+enum class Fate { Deliver, LoseRequest, LoseReply };
+
+// The in-process link with a hook that can lose one request (the controller
+// never sees it) or one reply (the controller obeyed), and a hook called
+// before every exchange.
 class ScriptedLink : public sim::LoopbackLink {
  public:
   // Gets the command code and how many frames of that code came before.
-  using Refuse = std::function<bool(uint8_t code, size_t nth)>;
+  using Refuse = std::function<Fate(uint8_t code, size_t nth)>;
   ScriptedLink(sim::ControllerModel& model, Refuse refuse, std::function<void()> beforeEach)
-      : LoopbackLink(model), refuse_(std::move(refuse)), beforeEach_(std::move(beforeEach)) {}
+      : LoopbackLink(model), model_(model), refuse_(std::move(refuse)), beforeEach_(std::move(beforeEach)) {}
 
  protected:
   bool exchange(const std::vector<uint8_t>& request, const protocol::CommandTiming& timing,
                 std::vector<uint8_t>& reply) override;
 
  private:
+  sim::ControllerModel& model_;
   Refuse refuse_;
   std::function<void()> beforeEach_;
   size_t seen_[256] = {};
@@ -80,6 +85,8 @@ class SyncTest : public ::testing::Test {
   ScriptedLink::Refuse refuse;
   std::function<void()> beforeEach;
   std::atomic<bool> stop{false};
+  // False: the controller's link cannot be opened.
+  bool linkOpens = true;
 };
 
 }  // namespace zentu::sync::test

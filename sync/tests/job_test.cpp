@@ -1,0 +1,183 @@
+#include <chrono>
+#include <thread>
+
+#include "platform/common/strprintf.h"
+#include "sync/tests/sync_fixture.h"
+
+namespace zentu::sync::test {
+namespace {
+
+using JobTest = SyncTest;
+
+ScriptedLink::Refuse lose(char code, size_t nth) {
+  return [code, nth](uint8_t c, size_t n) { return c == code && n == nth ? Fate::LoseReply : Fate::Deliver; };
+}
+
+TEST_F(JobTest, EachJobEndsWithItsStateCode) {
+  addController(102, 2, 1);  // protocol 1: invisible to both classes
+  addController(103, 3, 2);  // a UDP controller
+  struct Case {
+    const char* what;
+    int jobCode;
+    int32_t coding;
+    EngineKind kind;
+    ScriptedLink::Refuse refuse;
+    int16_t state;
+  } cases[] = {
+      {"unknown file type 9: selected, nothing sent", 9, kCoding, EngineKind::Serial, nullptr, 1000},
+      {"redownload of file type 0 is job 10", 10, kCoding, EngineKind::Serial, nullptr, 1000},
+      {"clear then download holidays", 16, kCoding, EngineKind::Serial, nullptr, 1000},
+      {"everything cleared and downloaded", 51, kCoding, EngineKind::Serial, nullptr, 1000},
+      {"no controller row", 1, 999, EngineKind::Serial, nullptr, -1},
+      {"no controller row, all files", 50, 999, EngineKind::Serial, nullptr, -31},
+      {"protocol 1 is never selected", 7, 102, EngineKind::Serial, nullptr, -7},
+      {"serial class, UDP controller", 51, 103, EngineKind::Serial, nullptr, -31},
+      {"UDP class, serial controller", 1, kCoding, EngineKind::Udp, nullptr, -1},
+      {"UDP class, serial controller, all files", 50, kCoding, EngineKind::Udp, nullptr, -31},
+      {"clear failed", 11, kCoding, EngineKind::Serial, lose('8', 0), -11},
+      {"download after clear failed", 12, kCoding, EngineKind::Serial, lose('K', 0), -22},
+      {"third clear of job 51 failed", 51, kCoding, EngineKind::Serial, lose('8', 2), -33},
+      {"fourth download of job 50 failed", 50, kCoding, EngineKind::Serial, lose('K', 3), -44},
+      {"single download failed", 4, kCoding, EngineKind::Serial, lose('L', 0), -4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    model.clearCommandLog();
+    refuse = c.refuse;
+    EXPECT_EQ(run(static_cast<uint8_t>(c.jobCode), c.coding, 0, c.kind), c.state);
+    EXPECT_EQ(block.progress.machine, c.coding);
+  }
+}
+
+TEST_F(JobTest, FailedClearStillZeroesTheRowCountersAndStopsJob51) {
+  db.exec("update MJ_HARDWARE_MJKZQCS set add1=9,dele1=9,add3=9 where coding=101");
+  refuse = lose('8', 2);
+  ASSERT_EQ(run(51), -33);
+  EXPECT_EQ(db.rows("select add1,dele1,add3 from MJ_HARDWARE_MJKZQCS where coding=101"),
+            std::vector<std::string>{"0|0|0"});
+  EXPECT_TRUE(commandsOf('G').empty()) << "job 51 downloads nothing after a failed clear";
+}
+
+TEST_F(JobTest, UnusableConnectionOrLinkEndsWithMinusTheJobCode) {
+  const std::string path = db.folder() + "/zentu.db";
+  // The longest connection string a job takes, padded with "./" path steps.
+  std::string longest = "Provider=SQLite;Data Source=" + db.folder() + "/";
+  while (longest.size() + 2 + 8 <= kMaxConnectionString) longest += "./";
+  longest += std::string(kMaxConnectionString - longest.size() - 8, '/') + "zentu.db";
+  ASSERT_EQ(longest.size(), kMaxConnectionString);
+
+  struct Case {
+    const char* what;
+    std::string connection;
+    bool linkOpens;
+    int16_t state;
+  } cases[] = {
+      {"longest accepted", longest, true, 1000},
+      {"one character too long", longest + ";", true, -2},
+      {"missing database file", "Provider=SQLite;Data Source=" + db.folder() + "/none.db", true, -2},
+      {"unknown provider", "Provider=Nothing;Data Source=" + path, true, -2},
+      {"link cannot be opened", db.connectionString(), false, -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    block.connectionString = c.connection;
+    linkOpens = c.linkOpens;
+    EXPECT_EQ(run(2), c.state);
+  }
+}
+
+TEST_F(JobTest, DatabaseErrorInADownloadGivesItsNegativeCode) {
+  db.exec("alter table MJ_HARDWARE_SJD rename to MJ_HARDWARE_SJD_AWAY");
+  EXPECT_EQ(run(5), -5);
+  EXPECT_EQ(run(50), -45);
+  db.exec("alter table MJ_HARDWARE_SJD_AWAY rename to MJ_HARDWARE_SJD");
+  EXPECT_EQ(run(50), 1000);
+}
+
+// Engines on their own threads: the busy refusal, the state set before a job
+// method returns, and Close.
+class EngineTest : public SyncTest {
+ protected:
+  EngineOptions options() {
+    EngineOptions o;
+    o.kind = EngineKind::Serial;
+    o.links = [this](const ControllerEndpoint& e) {
+      while (holdSelection) std::this_thread::yield();
+      return loopbackLinks()(e);
+    };
+    return o;
+  }
+  void waitUntilIdle() {
+    while (block.progress.running) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::atomic<bool> holdSelection{false};
+};
+
+TEST_F(EngineTest, JobMethodsRefuseWhileAJobOfTheClassRuns) {
+  SyncEngine first(block, options());
+  SyncEngine second(block, options());
+  first.connectionString = second.connectionString = db.connectionString();
+
+  ASSERT_TRUE(first.UpdateFile(kCoding, 9));
+  waitUntilIdle();
+  ASSERT_EQ(block.progress.state, 1000);
+
+  holdSelection = true;
+  ASSERT_TRUE(first.UpdateAll(kCoding));
+  // Not the previous job's 1000: the new job's code, from the moment the call returns.
+  EXPECT_EQ(block.progress.state, 50);
+  EXPECT_FALSE(first.UpdateAll(kCoding));
+  EXPECT_FALSE(second.ReadRecord(kCoding, 10));
+  EXPECT_FALSE(second.RedownFile(kCoding, 1));
+  EXPECT_EQ(block.progress.state, 50);
+  holdSelection = false;
+  waitUntilIdle();
+  EXPECT_EQ(block.progress.state, 1000);
+
+  second.connectionString.clear();
+  EXPECT_FALSE(second.UpdateAll(kCoding)) << "no connection string: no job";
+  EXPECT_EQ(block.progress.state, 1000);
+  ASSERT_TRUE(first.ReadRecord(kCoding, 10));
+  waitUntilIdle();
+  EXPECT_EQ(block.progress.state, 1000);
+  EXPECT_EQ(block.progress.machine, kCoding);
+}
+
+TEST_F(EngineTest, CloseStopsTheWorkerAtItsNextCommandAndFreesTheClass) {
+  for (int i = 1; i <= 40; ++i) {
+    db.exec(strprintf("insert into SYS_EMPLOYEE(id,kh,pass,sjdbh,xm,bh,bm,bmid) values(%d,'%d','0',1,'x','%d','D',1)",
+                      i, 5000 + i, i));
+    db.exec(strprintf("insert into MJ_USER_MACHINE(cardNo,groupNo,addindex,machineId) values('%d',1,%d,1)", 5000 + i,
+                      i));
+  }
+  SyncEngine engine(block, options());
+  engine.connectionString = db.connectionString();
+  // Hold the worker in its third card holder page until Close has asked it to stop.
+  std::atomic<bool> reached{false};
+  refuse = [&](uint8_t code, size_t nth) {
+    if (code == 'G' && nth == 2) {
+      reached = true;
+      while (!engine.stopRequested()) std::this_thread::yield();
+    }
+    return Fate::Deliver;
+  };
+  ASSERT_TRUE(engine.RedownAll(kCoding));
+  while (!reached) std::this_thread::yield();
+  engine.Close();
+
+  EXPECT_EQ(block.progress.state, -51);
+  EXPECT_FALSE(block.progress.running);
+  // The command under way completed; nothing after it was sent.
+  EXPECT_EQ(commands().back(), "G49");
+  EXPECT_EQ(entries(1).size(), 12u);
+
+  refuse = nullptr;
+  ASSERT_TRUE(engine.UpdateAll(kCoding)) << "the class takes new jobs after Close";
+  waitUntilIdle();
+  EXPECT_EQ(block.progress.state, 1000);
+  EXPECT_EQ(entries(1).size(), 40u);
+  EXPECT_EQ(model.counters(1).add, 40u);
+}
+
+}  // namespace
+}  // namespace zentu::sync::test
