@@ -245,6 +245,15 @@ bool CADORecordset::FieldValue(int index, FieldVariant& value) {
 bool CADORecordset::FieldIsNull(int index) { return impl_->field(impl_->columnAt(index)).kind == FieldVariant::Null; }
 bool CADORecordset::FieldIsEmpty(int index) { return impl_->field(impl_->columnAt(index)).kind == FieldVariant::Empty; }
 
+int CADORecordset::GetFieldCount() const {
+  return impl_->rows ? static_cast<int>(impl_->rows->columns().size()) : 0;
+}
+
+std::string CADORecordset::GetFieldName(int index) const {
+  if (index < 0 || index >= GetFieldCount()) return "";
+  return impl_->rows->columns()[static_cast<size_t>(index)].name;
+}
+
 bool CADORecordset::AddNew() {
   da::ResultSet& rows = impl_->open();
   if (rows.baseTable().empty())

@@ -119,6 +119,9 @@ class CADORecordset {
   bool FieldValue(int index, FieldVariant& value);
   bool FieldIsNull(int index);
   bool FieldIsEmpty(int index);
+  // The columns of the open result set, in order (0 when not open).
+  int GetFieldCount() const;
+  std::string GetFieldName(int index) const;  // empty outside 0..count-1
 
   // Adding a row to the query's base table.
   bool AddNew();
