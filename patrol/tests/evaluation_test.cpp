@@ -237,7 +237,7 @@ TEST(PatrolEvaluation, SelectsPatrolUsersWithACardByTheFilters) {
     int employee, department;
     std::vector<int> evaluated;
   } cases[] = {
-      {0, 0, {1, 2}}, {-1, -5, {1, 2}}, {2, 0, {2}}, {0, 2, {2}},
+      {0, 0, {1, 2}}, {-1, -5, {1, 2}}, {2, 0, {2}}, {0, 2, {2}}, {0, 1, {1}},
       {1, 2, {}},     {3, 0, {}},       {4, 0, {}},
   };
   for (const auto& c : cases) {
