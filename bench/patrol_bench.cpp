@@ -9,10 +9,12 @@
 // replay on fresh copies of the same database, side by side.
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -30,9 +32,9 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Shape {
-  int users = 300;
+  int users = 200;
   int days = 30;
-  int checkpointsPerLine = 6;
+  int checkpointsPerLine = 5;
   int rounds = 3;
   int lines = 40;
 };
@@ -112,29 +114,52 @@ int installTrace(sqlite3* db, char**, const sqlite3_api_routines*) {
   return SQLITE_OK;
 }
 
-double runEngine(const std::string& path, const Shape& shape) {
+// Wall time and this process's CPU time of one measured stretch. The CPU
+// figure stays meaningful on a machine busy with other work.
+struct Took {
+  double wall = 0, cpu = 0;
+};
+
+class Stopwatch {
+ public:
+  Stopwatch() : wall_(std::chrono::steady_clock::now()), cpu_(cpuNow()) {}
+  Took took() const {
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count(), cpuNow() - cpu_};
+  }
+
+ private:
+  static double cpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+  }
+  std::chrono::steady_clock::time_point wall_;
+  double cpu_;
+};
+
+Took runEngine(const std::string& path, const Shape& shape) {
   zentu::patrol::RunParameters p;
   p.startDate = "2024-03-01";
   p.endDate = strprintf("2024-03-%02d", shape.days);
   p.connectionString = "Provider=SQLite;Data Source=" + path;
   std::atomic<int32_t> state{0};
-  const auto start = std::chrono::steady_clock::now();
+  const Stopwatch watch;
   const auto outcome = zentu::patrol::evaluatePatrol(p, state);
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  const Took took = watch.took();
   if (outcome != zentu::patrol::RunOutcome::Completed) {
     std::fprintf(stderr, "the evaluation did not complete\n");
     std::exit(1);
   }
-  return took.count();
+  return took;
 }
 
 // Executes the captured statements on a plain connection with the dialect's
 // functions, reading every column of every row as the engine's result sets do.
-double replay(const std::string& path, const std::vector<std::string>& statements) {
+Took replay(const std::string& path, const std::vector<std::string>& statements) {
   sqlite3* db = nullptr;
   check(sqlite3_open(path.c_str(), &db), db, "open");
   check(zentu::dataaccess::registerJetFunctions(db), db, "functions");
-  const auto start = std::chrono::steady_clock::now();
+  const Stopwatch watch;
   for (const std::string& sql : statements) {
     sqlite3_stmt* st = nullptr;
     check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, sql.c_str());
@@ -144,9 +169,9 @@ double replay(const std::string& path, const std::vector<std::string>& statement
     check(rc, db, sql.c_str());
     sqlite3_finalize(st);
   }
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  const Took took = watch.took();
   sqlite3_close(db);
-  return took.count();
+  return took;
 }
 
 int scalar(const std::string& path, const char* sql) {
@@ -174,8 +199,12 @@ int main(int argc, char** argv) {
   if (argc > 3) shape.checkpointsPerLine = std::max(1, atoi(argv[3]));
   if (argc > 4) shape.rounds = std::max(1, atoi(argv[4]));
 
-  char pattern[] = "/tmp/zentu-patrol-bench-XXXXXX";
-  const std::string dir = mkdtemp(pattern);
+  // ZENTU_BENCH_DIR picks the folder; memory-backed by default so that the
+  // figures measure the engine rather than the disk's syncs.
+  const char* folder = getenv("ZENTU_BENCH_DIR");
+  std::string pattern = std::string(folder ? folder : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                        "/zentu-patrol-bench-XXXXXX";
+  const std::string dir = mkdtemp(pattern.data());
   const std::string base = dir + "/base.db", work = dir + "/work.db";
   generate(base, shape);
   auto fresh = [&] { fs::copy_file(base, work, fs::copy_options::overwrite_existing); };
@@ -189,19 +218,26 @@ int main(int argc, char** argv) {
   recording = nullptr;
   const int checkpoints = scalar(work, "select count(*) from XJ_RESULT");
 
-  std::vector<double> engine, direct;
+  std::vector<double> engineWall, engineCpu, directWall, directCpu;
   for (int round = 0; round < shape.rounds; ++round) {
     fresh();
-    engine.push_back(runEngine(work, shape));
+    const Took e = runEngine(work, shape);
     fresh();
-    direct.push_back(replay(work, statements));
+    const Took d = replay(work, statements);
+    engineWall.push_back(e.wall);
+    engineCpu.push_back(e.cpu);
+    directWall.push_back(d.wall);
+    directCpu.push_back(d.cpu);
   }
   fs::remove_all(dir);
 
-  const double e = median(engine), d = median(direct);
-  std::printf("checkpoints scored per run: %d, statements per run: %zu\n", checkpoints, statements.size());
-  std::printf("engine: %.3f s per run, %.0f checkpoints/s\n", e, checkpoints / e);
-  std::printf("same statements directly on SQLite: %.3f s per run, %.0f checkpoints/s\n", d, checkpoints / d);
-  std::printf("engine / direct time ratio: %.2f (median of %d rounds)\n", e / d, shape.rounds);
+  const double ew = median(engineWall), ec = median(engineCpu), dw = median(directWall), dc = median(directCpu);
+  std::printf("checkpoints scored per run: %d, statements per run: %zu (median of %d rounds)\n", checkpoints,
+              statements.size(), shape.rounds);
+  std::printf("engine:                 wall %.3f s = %.0f checkpoints/s, cpu %.3f s = %.0f checkpoints/s\n", ew,
+              checkpoints / ew, ec, checkpoints / ec);
+  std::printf("same statements direct: wall %.3f s = %.0f checkpoints/s, cpu %.3f s = %.0f checkpoints/s\n", dw,
+              checkpoints / dw, dc, checkpoints / dc);
+  std::printf("engine / direct: wall %.2f, cpu %.2f\n", ew / dw, ec / dc);
   return 0;
 }
