@@ -207,6 +207,7 @@ Measured measure(const std::string& dir, const Shape& shape) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows as it comes, also into a file
   Shape shape;
   if (argc > 1) shape.employees = std::max(1, atoi(argv[1]));
   if (argc > 2) shape.days = std::clamp(atoi(argv[2]), 1, 31);
