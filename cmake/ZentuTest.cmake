@@ -9,8 +9,12 @@ function(zentu_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
-               ENVIRONMENT "ZENTU_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZENTU_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  # The environment list is one property value: its ';' must survive the
+  # argument splitting of gtest_discover_tests, hence the escape.
+  set(props TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "ZENTU_SOURCE_DIR=${CMAKE_SOURCE_DIR}\\;ZENTU_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

@@ -69,10 +69,6 @@ bool ScriptedLink::exchange(const std::vector<uint8_t>& request, const protocol:
   const Fate fate = refuse_ ? refuse_(code, nth) : Fate::Deliver;
   if (fate == Fate::LoseRequest) return false;
   bool answered = LoopbackLink::exchange(request, timing, reply);
-  // A controller that empties a file starts its counters again from 0; the
-  // simulated one keeps them, so the reset is done here.
-  if (answered && code == 0x38 && request.size() > 5 && request[5] >= 1 && request[5] <= 6)
-    model_.setCounters(request[5], {});
   return answered && fate == Fate::Deliver;
 }
 

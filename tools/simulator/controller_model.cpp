@@ -237,7 +237,10 @@ std::vector<uint8_t> ControllerModel::handleFrame(const std::vector<uint8_t>& fr
         records_.clear();
         readPointer_ = 0;
       } else if (isDataFile(fileType)) {
+        // A cleared file holds nothing the host sent, so its counters start again
+        // from 0: a complete download relies on that.
         files_[fileType].clear();
+        counters_[fileType] = {};
       } else {
         return {};
       }

@@ -8,7 +8,8 @@
 //
 // Behaviour the protocol leaves to the controller, chosen here:
 // - 'G' stores each record under its key, replacing an entry with the same
-//   key; counters change only through 'L' (they are the host's bookkeeping).
+//   key; counters change through 'L' (they are the host's bookkeeping) and are
+//   reset with the file by '8' and '9'.
 // - 'H' removes the entries with the given keys; unknown keys are ignored.
 //   Holiday keys come 2 or 4 bytes wide (see deleteHolidays in the .cpp).
 // - 'E' on the record file reads relative to the read pointer; 'F' advances
