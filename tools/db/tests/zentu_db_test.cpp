@@ -32,9 +32,7 @@ struct Outcome {
 class Tool : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* bin = std::getenv("ZENTU_BINARY_DIR");
-    ASSERT_NE(bin, nullptr);
-    tool_ = std::string(bin) + "/bin/zentu-db";
+    tool_ = ZENTU_DB_TOOL;
     char pattern[] = "/tmp/zentu-db-tool-XXXXXX";
     dir_ = mkdtemp(pattern);
   }
