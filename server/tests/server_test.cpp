@@ -100,6 +100,14 @@ TEST_F(ServerTest, RegistrationWritesExactlyTheEntriesAndIsRepeatable) {
     EXPECT_EQ(r.keys(), std::vector<std::string>{"HKCR\\Unrelated"});
 }
 
+TEST_F(ServerTest, RegistrationReportsARegistryItCannotWrite) {
+    std::ofstream(registry) << "garbage\n";
+    Library lib(ZENTU_TESTSERVER_PATH);
+    EXPECT_EQ(lib.registerServer(), REGDB_E_WRITEREGDB);
+    EXPECT_EQ(lib.unregisterServer(), REGDB_E_WRITEREGDB);
+    EXPECT_EQ(readFile(registry), "garbage\n");
+}
+
 TEST_F(ServerTest, CreatesByProgIdAndDrivesMembersByName) {
     registerTestServer();
     client::Object o = client::create("Zentu.Test.Sample");
