@@ -5,6 +5,10 @@
 // Integer widths follow the engines' conventions: `long` readings and writes are
 // 32-bit values (kept in a long), `int` readings are 16-bit values widened to 32
 // bits, `short` writes are 16-bit, `unsigned long` is unsigned 32-bit.
+// Readings convert the column's value instead of reinterpreting it: a 32-bit
+// reading of a real rounds half to even, of numeric text reads the number; an
+// `int` reading gives SMALLINT and INTEGER columns whole and cuts any other
+// value to 16 bits, sign-extended (db/field_conversion.h).
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -147,7 +147,7 @@ CREATE TABLE MJ_HARDWARE_RESTDAY_DELE (
 -- Employees; kh '0' means no card. id is called gzbhid in other tables.
 CREATE TABLE SYS_EMPLOYEE (
   id    INTEGER PRIMARY KEY,
-  bh    TEXT,
+  bh    TEXT COLLATE NOCASE,  -- employee numbers match as the dialect matches text: without regard to case
   xm    TEXT,
   kh    TEXT NOT NULL DEFAULT '0',
   pass  TEXT DEFAULT '0',

@@ -355,4 +355,11 @@ TEST_F(Layer, QuotedTextIsStoredIntactAndCannotChangeAStatement) {
   EXPECT_THROW(db_.Execute("insert into SYS_EMPLOYEE(xm) values('O'Brien')"), CADOException);
 }
 
+TEST_F(Layer, EmployeeNumbersMatchWithoutRegardToCase) {
+  db_.Execute("insert into SYS_EMPLOYEE(id,bh,kh,bmid) values(1,'E00001','100',1)");
+  oledb2::CADORecordset rs(&db_);
+  rs.Open("select * from SYS_EMPLOYEE where bmid>0  and bh='e00001'");
+  EXPECT_EQ(rs.CountRecords(), 1u);
+}
+
 }  // namespace
