@@ -9,10 +9,12 @@ function(zentu_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  # The environment list is one property value: its ';' must survive the
-  # argument splitting of gtest_discover_tests, hence the escape.
-  set(props TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "ZENTU_SOURCE_DIR=${CMAKE_SOURCE_DIR}\\;ZENTU_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  # Where the sources and the build are, both as compile definitions and (the
+  # build) in the environment of each case. gtest_discover_tests splits list
+  # values, so the environment carries one variable only.
+  target_compile_definitions(${T_NAME} PRIVATE ZENTU_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                               ZENTU_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(props TIMEOUT ${T_TIMEOUT} ENVIRONMENT "ZENTU_BINARY_DIR=${CMAKE_BINARY_DIR}")
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()
