@@ -72,7 +72,8 @@ class Console:
 
     def spin(self, label, tick, note=""):
         if self.tty:
-            sys.stdout.write(f"\r   {label:<28} {'|/-\\'[tick % 4]} {note:<30}")
+            mark = "|/-\\"[tick % 4]
+            sys.stdout.write(f"\r   {label:<28} {mark} {note:<30}")
             sys.stdout.flush()
         elif time.monotonic() - self.last_plain > 2:
             self.last_plain = time.monotonic()
