@@ -217,6 +217,11 @@ sqlite3* openFile(const std::string& path, int flags) {
     throw Error(codeFor(rc), kSource, "Cannot open database '" + path + "': " + message);
   }
   sqlite3_busy_timeout(db, kDefaultLockTimeoutMs);
+  // The engines commit every statement on its own; with a write-ahead log and
+  // normal syncing a commit costs no disk flush, which would otherwise dominate
+  // a run. A file that cannot switch (read-only media) keeps its journal.
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   return db;
 }
 
