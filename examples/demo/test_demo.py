@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Runs the demonstration in its quick mode and checks what it leaves behind: the
+database, the simulated controllers' state and the process table.
+
+First it interrupts a run half-way and checks that no simulator outlives it; the
+full run that follows is then also the second run in the same work folder.
+
+Usage: test_demo.py BUILD_DIR WORK_DIR
+"""
+import json
+import os
+import signal
+import sqlite3
+import subprocess
+import sys
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BUILD, WORK = sys.argv[1], sys.argv[2]
+DEMO = [sys.executable, os.path.join(HERE, "demo.py"), "--build", BUILD, "--quick", "--workdir", WORK]
+
+
+def simulators_of(workdir):
+    """Pids of zentu-simulator processes started for this work folder."""
+    pids = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                args = f.read().split(b"\0")
+        except OSError:
+            continue
+        if args and args[0].endswith(b"zentu-simulator") and any(workdir.encode() in a for a in args):
+            pids.append(int(pid))
+    return pids
+
+
+class DemoTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # An interrupted run: stop it once the controllers are up.
+        proc = subprocess.Popen(DEMO, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        for line in proc.stdout:
+            if line.startswith("== 1."):
+                break
+        proc.send_signal(signal.SIGINT)
+        cls.interrupted_rc = proc.wait(timeout=60)
+        time.sleep(0.5)
+        cls.stray_after_interrupt = simulators_of(WORK)
+        # A complete run.
+        done = subprocess.run(DEMO, capture_output=True, text=True, timeout=900)
+        cls.rc, cls.output = done.returncode, done.stdout + done.stderr
+        cls.stray_after_run = simulators_of(WORK)
+        cls.db = sqlite3.connect(os.path.join(WORK, "zentu.db"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.db.close()
+
+    def state(self, name):
+        with open(os.path.join(WORK, name), encoding="utf-8") as f:
+            return json.load(f)
+
+    def one(self, sql, *args):
+        return self.db.execute(sql, args).fetchone()[0]
+
+    def test_interrupted_run_leaves_no_process(self):
+        self.assertNotEqual(self.interrupted_rc, 0)
+        self.assertEqual(self.stray_after_interrupt, [])
+
+    def test_complete_run_succeeds_and_stops_its_controllers(self):
+        self.assertEqual(self.rc, 0, self.output[-3000:])
+        self.assertEqual(self.stray_after_run, [])
+        self.assertIn("report.html", self.output)
+        self.assertTrue(os.path.getsize(os.path.join(WORK, "report.html")) > 1000)
+
+    def test_controllers_hold_the_database_card_holders(self):
+        for name, machine in (("udp-controller.json", 1), ("serial-controller.json", 2)):
+            held = sorted(int(e[:8], 16) for e in self.state(name)["files"]["1"])
+            wanted = sorted(int(r[0]) for r in self.db.execute(
+                "select cardNo from MJ_USER_MACHINE where machineId=? and cardNo<>'0'", (machine,)))
+            self.assertEqual(held, wanted, name)
+            add, dele = self.state(name)["counters"]["1"]
+            self.assertEqual(add, self.one("select max(addindex) from MJ_USER_MACHINE where machineId=?", machine))
+            self.assertEqual(dele, self.one("select delIndex from MJ_USER_MACHINE_DELE where cardNo='0' "
+                                            "and machineId=?", machine))
+
+    def test_every_record_was_collected_once(self):
+        total = 0
+        for name in ("udp-controller.json", "serial-controller.json"):
+            s = self.state(name)
+            self.assertEqual(s.get("read_pointer", 0), len(s["records"]), name)
+            total += len(s["records"])
+        swipes = self.one("select count(*) from MJ_RECORD_SKSJ")
+        events = self.one("select count(*) from MJ_RECORD_EVENT")
+        self.assertEqual(events, 1)
+        self.assertEqual(swipes + events, total)
+        self.assertEqual(self.one("select count(*) from MJ_RECORD_SKSJ where flag=3"), 1)  # the unknown card
+        self.assertEqual(self.one("select count(*) from MJ_RECORD_SKSJ where flag=2"), 1)  # the unknown door
+        self.assertEqual(self.one("select count(*) from KAOQ_SKSJ"), 0)  # all imported by the attendance runs
+
+    def test_one_attendance_row_per_employee_and_day(self):
+        employees = self.one("select count(*) from SYS_EMPLOYEE where bmid in (1,2,3)")
+        days = self.one("select count(distinct substr(stime,1,10)) from kaoq_result")
+        self.assertEqual(days, 7)
+        self.assertEqual(self.one("select count(*) from kaoq_result"), employees * days)
+        self.assertEqual(self.one("select count(*) from (select gzbhid, substr(stime,1,10) from kaoq_result "
+                                  "group by 1, 2 having count(*) > 1)"), 0)
+        # Fixed-hours weekends are rest rows; shift days without a schedule say so.
+        self.assertGreater(self.one("select count(*) from kaoq_result where isrest in (1,2)"), 0)
+        self.assertGreater(self.one("select count(*) from kaoq_result where isrest=3"), 0)
+
+    def test_patrol_rows_per_checkpoint_and_day(self):
+        users = [r[0] for r in self.db.execute("select gzbhid from XJ_USER")]
+        self.assertTrue(users)
+        checkpoints = self.one("select count(*) from XJ_LINELIST")
+        for user in users:
+            per_day = dict(self.db.execute("select substr(begindate,1,10), count(*) from XJ_RESULT where gzbhid=? "
+                                           "group by 1", (user,)).fetchall())
+            self.assertEqual(len(per_day), 7, user)
+            free = [d for d, n in per_day.items()
+                    if self.one("select count(*) from XJ_RESULT where gzbhid=? and substr(begindate,1,10)=? "
+                                "and result=0", user, d)]
+            self.assertEqual(len(free), 1, user)
+            for day, n in per_day.items():
+                self.assertEqual(n, 1 if day in free else checkpoints, (user, day))
+        self.assertGreater(self.one("select count(*) from XJ_RESULT where result=1"), 0)
+        self.assertGreater(self.one("select count(*) from MJ_RECORD_SKSJ where xjdeal=1"), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
