@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Runs one example against a simulated controller, in a scratch folder of its own.
 #
-#   examples/run_example.sh udp|serial|none COMMAND [ARGS...]
+#   examples/run_example.sh udp|serial|udp+serial|none COMMAND [ARGS...]
 #
-#   udp     a zentu-simulator on 127.0.0.1 at a free UDP port; ZENTU_CONTROLLER=127.0.0.1:PORT
-#   serial  a zentu-simulator on a pseudo-terminal linked as COM1 in ZENTU_SERIAL_DIR
-#   none    no controller
+#   udp         a zentu-simulator on 127.0.0.1 at a free UDP port; ZENTU_CONTROLLER=127.0.0.1:PORT
+#               (ZENTU_SIMULATOR_UDP=HOST:PORT picks a fixed address instead)
+#   serial      a zentu-simulator on a pseudo-terminal linked as COM1 in ZENTU_SERIAL_DIR
+#   udp+serial  one simulated controller answering on both
+#   none        no controller
 #
 # The simulator starts from examples/controller.json (a few access records). Before
 # the command runs, a registry of its own (ZENTU_REGISTRY) gets libzentu.so
-# registered, and ZENTU_RUNTIME, PYTHONPATH, ZENTU_BIN and ZENTU_EXAMPLE_DIR (an
+# registered, and ZENTU_RUNTIME, ZENTU_DB, PYTHONPATH and ZENTU_EXAMPLE_DIR (an
 # empty folder for databases) are set. Everything started here is stopped and the
 # scratch folder removed at the end (kept when ZENTU_KEEP_SCRATCH=1).
 #
@@ -23,14 +25,14 @@ root=$(dirname "$here")
 build=${ZENTU_BUILD_DIR:-$root/build}
 
 if [ $# -lt 2 ]; then
-  sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 fi
 controller=$1
 shift
 case "$controller" in
-  udp | serial | none) ;;
-  *) echo "run_example: unknown controller kind '$controller' (udp, serial or none)" >&2; exit 2 ;;
+  udp | serial | udp+serial | none) ;;
+  *) echo "run_example: unknown controller kind '$controller' (udp, serial, udp+serial or none)" >&2; exit 2 ;;
 esac
 
 library=${ZENTU_LIBRARY:-$build/lib/libzentu.so}
@@ -38,7 +40,9 @@ regsvr=${ZENTU_REGSVR:-$build/bin/zentu-regsvr}
 simulator=${ZENTU_SIMULATOR:-$build/bin/zentu-simulator}
 export ZENTU_RUNTIME=${ZENTU_RUNTIME:-$build/lib/libzentu-runtime.so}
 export ZENTU_DB=${ZENTU_DB:-$build/bin/zentu-db}
-export ZENTU_BIN=$(dirname "$ZENTU_DB")
+# Absolute paths: the examples may run in another folder.
+library=$(realpath -m "$library") regsvr=$(realpath -m "$regsvr") simulator=$(realpath -m "$simulator")
+ZENTU_RUNTIME=$(realpath -m "$ZENTU_RUNTIME") ZENTU_DB=$(realpath -m "$ZENTU_DB") build=$(realpath -m "$build")
 for f in "$library" "$regsvr" "$simulator" "$ZENTU_RUNTIME" "$ZENTU_DB"; do
   if [ ! -e "$f" ]; then
     echo "run_example: $f is missing; build first (cmake --build $build)" >&2
@@ -98,17 +102,20 @@ start_simulator() {
   exit 2
 }
 
+udp_address=${ZENTU_SIMULATOR_UDP:-127.0.0.1:0}
+serial_args=(--serial --link-com 1 --serial-dir "$ZENTU_SERIAL_DIR")
 case "$controller" in
-  udp)
-    start_simulator "udp: " --udp 127.0.0.1:0
-    export ZENTU_CONTROLLER=$(sed -n 's/^udp: //p' "$scratch/simulator.out")
-    echo "run_example: simulated controller on UDP $ZENTU_CONTROLLER"
-    ;;
-  serial)
-    start_simulator "link: " --serial --link-com 1 --serial-dir "$ZENTU_SERIAL_DIR"
-    echo "run_example: simulated controller on COM1 ($(sed -n 's/^serial: //p' "$scratch/simulator.out"))"
-    ;;
+  udp) start_simulator "udp: " --udp "$udp_address" ;;
+  serial) start_simulator "link: " "${serial_args[@]}" ;;
+  udp+serial) start_simulator "udp: " --udp "$udp_address" "${serial_args[@]}" ;;
 esac
+if grep -q '^udp: ' "$scratch/simulator.out" 2>/dev/null; then
+  export ZENTU_CONTROLLER=$(sed -n 's/^udp: //p' "$scratch/simulator.out")
+  echo "run_example: simulated controller on UDP $ZENTU_CONTROLLER"
+fi
+if grep -q '^link: ' "$scratch/simulator.out" 2>/dev/null; then
+  echo "run_example: simulated controller on COM1 ($(sed -n 's/^serial: //p' "$scratch/simulator.out"))"
+fi
 
 "$@"
 status=$?
