@@ -295,6 +295,19 @@ def make_swipes(db, first, days, seed=7):
         weekday = day.weekday()  # Monday 0
         for emp_id, card, dept in people:
             profile = emp_id % 7  # a few steady habits per person
+            if dept == 3 and day != month_days(first, days)[-1]:
+                # Patrol, every day but the last: line 1 at doors 1, 2, 3 of the UDP
+                # controller from 08:00 (due 08:05, 08:15, 08:20), sometimes the
+                # whole round late or a checkpoint skipped; line 2 at doors 1 and 2
+                # of the serial controller within 14:00-16:00.
+                delay = rnd.randrange(10, 22) if rnd.random() < 0.1 else 0
+                for door, due in ((1, 8 * 60 + 5), (2, 8 * 60 + 15), (3, 8 * 60 + 20)):
+                    if rnd.random() < 0.06:
+                        continue
+                    rec(udp, day, due + delay + rnd.randrange(-2, 3), card, door)
+                for door, at in ((1, 14 * 60 + 30), (2, 15 * 60 + 10)):
+                    if rnd.random() < 0.9:
+                        rec(serial, day, at + rnd.randrange(-20, 20), card, door)
             if dept in (1, 3):
                 if weekday >= 5:
                     continue
@@ -314,20 +327,6 @@ def make_swipes(db, first, days, seed=7):
                 if profile in (1, 6) and rnd.random() < 0.5:  # overtime evening
                     rec(udp, day, 17 * 60 + 35 + rnd.randrange(5), card, 2)
                     rec(udp, day, 19 * 60 + rnd.randrange(60), card, 2)
-                if dept == 3 and day != month_days(first, days)[-1]:
-                    # Patrol: line 1 at doors 1, 2, 3 of the UDP controller from 08:00
-                    # (due 08:05, 08:15, 08:20); line 2 at doors 1, 2 of the serial one.
-                    for door, due in ((1, 8 * 60 + 5), (2, 8 * 60 + 15), (3, 8 * 60 + 20)):
-                        r = rnd.random()
-                        if r < 0.75:
-                            rec(udp, day, due + rnd.randrange(-3, 4), card, door)
-                        elif r < 0.85:
-                            rec(udp, day, due + rnd.randrange(10, 25), card, door)
-                        elif r < 0.92:
-                            continue
-                    for door, at in ((1, 14 * 60 + 30), (2, 15 * 60 + 10)):
-                        if rnd.random() < 0.9:
-                            rec(serial, day, at + rnd.randrange(-20, 20), card, door)
             elif dept == 2:
                 shift = schedule.get((emp_id, f"{day:%Y-%m-%d}"))
                 if not shift:

@@ -8,6 +8,7 @@ import calendar
 import datetime as dt
 import html
 import sqlite3
+import unicodedata
 
 # kaoq_result is written by position from column 7 on; these are the positions.
 POS_IN1, POS_IN1_STATUS, POS_OUT1, POS_OUT1_STATUS = 7, 8, 9, 10
@@ -113,13 +114,23 @@ def summarise(db_path):
     return rows, read_patrol(db_path)
 
 
+def _width(text):
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in text)
+
+
+def _pad(text, width):
+    """Left-aligns text in a terminal column, counting wide characters as two."""
+    while _width(text) > width:
+        text = text[:-1]
+    return text + " " * (width - _width(text))
+
+
 def format_summary(rows, patrol):
     out = []
     out.append(f"{'employee':<16}{'dept':<10}{'on time':>8}{'late':>6}{'early':>7}{'absent':>8}"
                f"{'leave':>7}{'rest':>6}{'overtime min':>14}")
     for emp, name, dept, c, overtime in rows:
-        label = f"{emp} {name}"[:15]
-        out.append(f"{label:<16}{dept[:9]:<10}{c['ontime']:>8}{c['late']:>6}{c['early']:>7}{c['absent']:>8}"
+        out.append(f"{_pad(f'{emp} {name}', 15)} {_pad(dept, 9)} {c['ontime']:>8}{c['late']:>6}{c['early']:>7}{c['absent']:>8}"
                    f"{c['leave']:>7}{c['rest'] + c['holiday']:>6}{overtime:>14}")
     out.append("")
     out.append(f"{'patrol line':<14}{'on time':>8}{'early':>7}{'late':>6}{'missed':>8}{'free days':>11}")
