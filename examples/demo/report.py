@@ -21,9 +21,9 @@ STATUS_STYLE = {
     "early": ("#ffc107", "early leave"),
     "absent": ("#e53935", "absent"),
     "leave": ("#8e24aa", "leave"),
-    "rest": ("#bdbdbd", "rest day"),
+    "rest": ("#9e9e9e", "rest day"),
     "holiday": ("#1e88e5", "holiday"),
-    "noschedule": ("#eeeeee", "no schedule"),
+    "noschedule": ("#b0bec5", "no schedule"),
 }
 
 
