@@ -121,51 +121,62 @@ std::string CAttendanceDb::leaveStatus(size_t languageIndex, const std::string& 
   return strprintf("%s(%s)", languageStrings_[languageIndex].c_str(), leaveKind.c_str());
 }
 
-PeriodRecord CAttendanceDb::DealOn(long employeeId, const std::string& card, const std::string& day,
-                                   const std::string& lower, const std::string& start, int onTimeMinutes,
-                                   const std::string& end, int lateMinutes, int n) {
-  PeriodRecord record(start);
+// The four queries of one clock-in or clock-out, in the order they are tried.
+struct CAttendanceDb::PeriodQueries {
+  std::string onTimePunch;
+  std::string offTimePunch;       // a late clock-in or an early clock-out
+  std::string leaveOverBoundary;  // leave covering the start or the end
+  std::string leaveOffTime;       // leave that makes the clock-in late or the clock-out early
+  size_t offTimeStatus;           // language string of late (2) or early (3), also for the leave
+  const char* leaveTimeColumn;    // the leave's time that stands as the clock-in or clock-out
+};
+
+PeriodRecord CAttendanceDb::matchPeriod(const char* stepName, PeriodSide side, const std::string& boundary,
+                                        const std::string& card, const std::string& day, int n,
+                                        const std::function<PeriodQueries()>& buildQueries) {
+  PeriodRecord record(boundary);
   CADORecordset rs(&database_);
-  guarded("DealOn", rs, [&] {
-    const std::string onTimeLimit = TimeAdd(start, onTimeMinutes);
-    const std::string lateLimit = TimeAdd(start, lateMinutes);
-    const std::string qCard = sqlText(card), qLower = sqlText(lower), qEnd = sqlText(end);
+  // Late counts from the start to the time found, early from the time found to the end.
+  auto setOffTime = [&] {
+    const long minutes =
+        side == PeriodSide::ClockIn ? TimeDiff(boundary, record.time()) : TimeDiff(record.time(), boundary);
+    record.text[PeriodRecord::Minutes] = strprintf("%d", static_cast<int>(minutes));
+    record.text[PeriodRecord::LateOrEarly] = "1";
+  };
+  auto takePunch = [&](const std::string& status, bool offTime) {
+    record.text[PeriodRecord::Status] = status;
+    record.text[PeriodRecord::Time] = textOf(rs, "time8");
+    if (offTime) setOffTime();
+    rs.Close();
+    markPunch(card, day, record.time());
+  };
+  guarded(stepName, rs, [&] {
+    const PeriodQueries q = buildQueries();
 
-    if (openFirstRow(rs, strprintf(kUnusedPunchAfter, qCard.c_str(), day.c_str(), qLower.c_str(), onTimeLimit.c_str()))) {
-      record.text[PeriodRecord::Status] = lang(0);
-      record.text[PeriodRecord::Time] = textOf(rs, "time8");
-      rs.Close();
-      markPunch(card, day, record.time());
+    if (openFirstRow(rs, q.onTimePunch)) {
+      takePunch(lang(0), false);
       return;
     }
     rs.Close();
 
-    if (openFirstRow(rs, strprintf(kUnusedPunchAfter, qCard.c_str(), day.c_str(), onTimeLimit.c_str(), lateLimit.c_str()))) {
-      record.text[PeriodRecord::Status] = lang(2);
-      record.text[PeriodRecord::Time] = textOf(rs, "time8");
-      record.text[PeriodRecord::Minutes] = strprintf("%d", static_cast<int>(TimeDiff(start, record.time())));
-      record.text[PeriodRecord::LateOrEarly] = "1";
-      rs.Close();
-      markPunch(card, day, record.time());
+    if (openFirstRow(rs, q.offTimePunch)) {
+      takePunch(lang(q.offTimeStatus), true);
       return;
     }
     rs.Close();
 
-    if (openFirstRow(rs, strprintf(kLeaveOverStart, static_cast<int>(employeeId), day.c_str(), onTimeLimit.c_str(),
-                                   onTimeLimit.c_str()))) {
+    if (openFirstRow(rs, q.leaveOverBoundary)) {
       record.text[PeriodRecord::Status] = leaveStatus(1, textOf(rs, "lb"));
-      record.text[PeriodRecord::Time] = start;
+      record.text[PeriodRecord::Time] = boundary;
       record.text[PeriodRecord::Leave] = "1";
       return;
     }
     rs.Close();
 
-    if (openFirstRow(rs, strprintf(kLeaveMakingLate, static_cast<int>(employeeId), day.c_str(), onTimeLimit.c_str(),
-                                   lateLimit.c_str(), qEnd.c_str()))) {
-      record.text[PeriodRecord::Status] = leaveStatus(2, textOf(rs, "lb"));
-      record.text[PeriodRecord::Time] = textOf(rs, "time8");
-      record.text[PeriodRecord::Minutes] = strprintf("%d", static_cast<int>(TimeDiff(start, record.time())));
-      record.text[PeriodRecord::LateOrEarly] = "1";
+    if (openFirstRow(rs, q.leaveOffTime)) {
+      record.text[PeriodRecord::Status] = leaveStatus(q.offTimeStatus, textOf(rs, "lb"));
+      record.text[PeriodRecord::Time] = textOf(rs, q.leaveTimeColumn);
+      setOffTime();
       record.text[PeriodRecord::Leave] = "1";
       return;
     }
@@ -176,60 +187,38 @@ PeriodRecord CAttendanceDb::DealOn(long employeeId, const std::string& card, con
   return record;
 }
 
+PeriodRecord CAttendanceDb::DealOn(long employeeId, const std::string& card, const std::string& day,
+                                   const std::string& lower, const std::string& start, int onTimeMinutes,
+                                   const std::string& end, int lateMinutes, int n) {
+  return matchPeriod("DealOn", PeriodSide::ClockIn, start, card, day, n, [&] {
+    const std::string onTimeLimit = TimeAdd(start, onTimeMinutes);
+    const std::string lateLimit = TimeAdd(start, lateMinutes);
+    const std::string qCard = sqlText(card), qLower = sqlText(lower), qEnd = sqlText(end);
+    const int id = static_cast<int>(employeeId);
+    return PeriodQueries{
+        strprintf(kUnusedPunchAfter, qCard.c_str(), day.c_str(), qLower.c_str(), onTimeLimit.c_str()),
+        strprintf(kUnusedPunchAfter, qCard.c_str(), day.c_str(), onTimeLimit.c_str(), lateLimit.c_str()),
+        strprintf(kLeaveOverStart, id, day.c_str(), onTimeLimit.c_str(), onTimeLimit.c_str()),
+        strprintf(kLeaveMakingLate, id, day.c_str(), onTimeLimit.c_str(), lateLimit.c_str(), qEnd.c_str()),
+        2, "time8"};
+  });
+}
+
 PeriodRecord CAttendanceDb::DealOff(long employeeId, const std::string& card, const std::string& day,
                                     const std::string& start, const std::string& end, int onTimeMinutes,
                                     const std::string& upper, int earlyMinutes, int n) {
-  PeriodRecord record(end);
-  CADORecordset rs(&database_);
-  guarded("DealOff", rs, [&] {
+  return matchPeriod("DealOff", PeriodSide::ClockOut, end, card, day, n, [&] {
     const std::string onTimeFrom = TimeSub(end, onTimeMinutes);
     const std::string earlyFrom = TimeSub(end, earlyMinutes);
     const std::string qCard = sqlText(card), qStart = sqlText(start), qUpper = sqlText(upper);
-
-    if (openFirstRow(rs, strprintf(kUnusedPunchFrom, qCard.c_str(), day.c_str(), onTimeFrom.c_str(), qUpper.c_str()))) {
-      record.text[PeriodRecord::Status] = lang(0);
-      record.text[PeriodRecord::Time] = textOf(rs, "time8");
-      rs.Close();
-      markPunch(card, day, record.time());
-      return;
-    }
-    rs.Close();
-
-    if (openFirstRow(rs, strprintf(kUnusedPunchEarly, qCard.c_str(), day.c_str(), onTimeFrom.c_str(), earlyFrom.c_str(),
-                                   qStart.c_str()))) {
-      record.text[PeriodRecord::Status] = lang(3);
-      record.text[PeriodRecord::Time] = textOf(rs, "time8");
-      record.text[PeriodRecord::Minutes] = strprintf("%d", static_cast<int>(TimeDiff(record.time(), end)));
-      record.text[PeriodRecord::LateOrEarly] = "1";
-      rs.Close();
-      markPunch(card, day, record.time());
-      return;
-    }
-    rs.Close();
-
-    if (openFirstRow(rs, strprintf(kLeaveOverEnd, static_cast<int>(employeeId), day.c_str(), onTimeFrom.c_str(),
-                                   onTimeFrom.c_str()))) {
-      record.text[PeriodRecord::Status] = leaveStatus(1, textOf(rs, "lb"));
-      record.text[PeriodRecord::Time] = end;
-      record.text[PeriodRecord::Leave] = "1";
-      return;
-    }
-    rs.Close();
-
-    if (openFirstRow(rs, strprintf(kLeaveMakingEarly, static_cast<int>(employeeId), day.c_str(), earlyFrom.c_str(),
-                                   onTimeFrom.c_str()))) {
-      record.text[PeriodRecord::Status] = leaveStatus(3, textOf(rs, "lb"));
-      record.text[PeriodRecord::Time] = textOf(rs, "end_time8");
-      record.text[PeriodRecord::Minutes] = strprintf("%d", static_cast<int>(TimeDiff(record.time(), end)));
-      record.text[PeriodRecord::LateOrEarly] = "1";
-      record.text[PeriodRecord::Leave] = "1";
-      return;
-    }
-    rs.Close();
-
-    markAbsent(record, lang(5), n);
+    const int id = static_cast<int>(employeeId);
+    return PeriodQueries{
+        strprintf(kUnusedPunchFrom, qCard.c_str(), day.c_str(), onTimeFrom.c_str(), qUpper.c_str()),
+        strprintf(kUnusedPunchEarly, qCard.c_str(), day.c_str(), onTimeFrom.c_str(), earlyFrom.c_str(), qStart.c_str()),
+        strprintf(kLeaveOverEnd, id, day.c_str(), onTimeFrom.c_str(), onTimeFrom.c_str()),
+        strprintf(kLeaveMakingEarly, id, day.c_str(), earlyFrom.c_str(), onTimeFrom.c_str()),
+        3, "end_time8"};
   });
-  return record;
 }
 
 long CAttendanceDb::DealAdd(const std::string& card, const std::string& day, const std::string& startTime) {

@@ -2,6 +2,7 @@
 // and the punch-matching steps shared by the fixed-hours and the shift day.
 #pragma once
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -56,6 +57,13 @@ class CAttendanceDb {
   double attendedFraction(int n, const std::string& clockInStatus, const std::string& clockOutStatus) const;
 
  private:
+  struct PeriodQueries;
+  enum class PeriodSide { ClockIn, ClockOut };
+  // The steps DealOn and DealOff share: the first query that finds a row decides
+  // the record; none gives absent. Queries are built inside the step's error
+  // guard, so a time that cannot be read ends the step like a database error.
+  PeriodRecord matchPeriod(const char* stepName, PeriodSide side, const std::string& boundary, const std::string& card,
+                           const std::string& day, int n, const std::function<PeriodQueries()>& buildQueries);
   void markPunch(const std::string& card, const std::string& day, const std::string& time);
   std::string leaveStatus(size_t languageIndex, const std::string& leaveKind) const;
 
