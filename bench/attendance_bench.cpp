@@ -9,13 +9,13 @@
 // The engine's statements are captured once per kind of run (an SQLite trace
 // installed on every connection the process opens), then each round runs the
 // engine and the replay on fresh copies of the same database, side by side.
-// The databases live in /dev/shm when it exists: every statement of a run
-// commits on its own, and disk syncs would otherwise measure the disk.
+// The databases live in /dev/shm when it is writable (or in ZENTU_BENCH_DIR):
+// every statement of a run commits on its own, and disk syncs would otherwise
+// measure the disk.
 #include <sqlite3.h>
 #include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -24,12 +24,13 @@
 
 #include "attendance/attendance_run.h"
 #include "attendance/run_state.h"
+#include "bench/statement_replay.h"
 #include "db/schema.h"
 #include "platform/common/strprintf.h"
-#include "platform/dataaccess/sqlite_functions.h"
 
 using zentu::strprintf;
 using zentu::attendance::RunKind;
+using zentu::bench::check;
 namespace fs = std::filesystem;
 
 namespace {
@@ -39,13 +40,6 @@ struct Shape {
   int days = 31;
   int rounds = 3;
 };
-
-void check(int rc, sqlite3* db, const char* what) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-    std::exit(1);
-  }
-}
 
 std::string hhmm(int minutes) { return strprintf("%02d:%02d", minutes / 60, minutes % 60); }
 
@@ -95,72 +89,18 @@ void generate(const std::string& path, const Shape& shape) {
   std::printf("generated: %d employees, %d days, %d punches\n", shape.employees, shape.days, punches);
 }
 
-// Statement capture: every connection opened while recording reports the SQL
-// of each statement it starts.
-std::vector<std::string>* recording = nullptr;
-
-int traceStatement(unsigned, void*, void* statement, void*) {
-  if (recording == nullptr) return 0;
-  char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
-  if (sql != nullptr) recording->emplace_back(sql);
-  sqlite3_free(sql);
-  return 0;
-}
-
-int installTrace(sqlite3* db, char**, const sqlite3_api_routines*) {
-  sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traceStatement, nullptr);
-  return SQLITE_OK;
-}
-
 double runEngine(const std::string& path, const Shape& shape, RunKind kind) {
   const zentu::attendance::RunParameters p = zentu::attendance::makeRunParameters(
       "", "", 0, "2024-03-01", strprintf("2024-03-%02d", shape.days),
       kind == RunKind::FixedHours ? std::optional<int>(1) : std::nullopt, "Provider=SQLite;Data Source=" + path);
-  const auto start = std::chrono::steady_clock::now();
+  const zentu::bench::Stopwatch watch;
   const int16_t state = zentu::attendance::runAttendance(kind, p, zentu::attendance::defaultLanguageStrings(kind));
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  const double took = watch.took().wall;
   if (state != zentu::attendance::state::kDone) {
     std::fprintf(stderr, "the run ended with state %d\n", state);
     std::exit(1);
   }
-  return took.count();
-}
-
-// Executes the captured statements on a plain connection with the dialect's
-// functions, reading every column of every row as the engine's result sets do.
-double replay(const std::string& path, const std::vector<std::string>& statements) {
-  sqlite3* db = nullptr;
-  check(sqlite3_open(path.c_str(), &db), db, "open");
-  check(zentu::dataaccess::registerJetFunctions(db), db, "functions");
-  const auto start = std::chrono::steady_clock::now();
-  for (const std::string& sql : statements) {
-    sqlite3_stmt* st = nullptr;
-    check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, sql.c_str());
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-      for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) sqlite3_column_text(st, c);
-    check(rc, db, sql.c_str());
-    sqlite3_finalize(st);
-  }
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  sqlite3_close(db);
-  return took.count();
-}
-
-int scalar(const std::string& path, const char* sql) {
-  sqlite3* db = nullptr;
-  sqlite3_stmt* st = nullptr;
-  check(sqlite3_open(path.c_str(), &db), db, "open");
-  check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, sql);
-  const int value = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return value;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  return took;
 }
 
 struct Measured {
@@ -180,21 +120,20 @@ Measured measure(const std::string& dir, const Shape& shape) {
     const char* name = kind == RunKind::FixedHours ? "fixed-hours" : "shift";
     std::vector<std::string> statements;
     fresh();
-    recording = &statements;
-    sqlite3_auto_extension(reinterpret_cast<void (*)()>(installTrace));
-    runEngine(work, shape, kind);
-    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(installTrace));
-    recording = nullptr;
-    const int employeeDays = scalar(work, "select count(*) from kaoq_result");
+    {
+      const zentu::bench::StatementRecording recording(statements);
+      runEngine(work, shape, kind);
+    }
+    const int employeeDays = zentu::bench::scalar(work, "select count(*) from kaoq_result");
 
     std::vector<double> engine, direct;
     for (int round = 0; round < shape.rounds; ++round) {
       fresh();
       engine.push_back(runEngine(work, shape, kind));
       fresh();
-      direct.push_back(replay(work, statements));
+      direct.push_back(zentu::bench::replay(work, statements).wall);
     }
-    const double e = median(engine), d = median(direct);
+    const double e = zentu::bench::median(engine), d = zentu::bench::median(direct);
     std::printf("  %s run: %d employee-days, %zu statements\n", name, employeeDays, statements.size());
     std::printf("    engine: %.3f s, %.0f employee-days/s\n", e, employeeDays / e);
     std::printf("    same statements directly on SQLite: %.3f s, %.0f employee-days/s\n", d, employeeDays / d);
@@ -213,9 +152,7 @@ int main(int argc, char** argv) {
   if (argc > 2) shape.days = std::clamp(atoi(argv[2]), 1, 31);
   if (argc > 3) shape.rounds = std::max(1, atoi(argv[3]));
 
-  std::string pattern = fs::is_directory("/dev/shm") ? "/dev/shm/zentu-attendance-bench-XXXXXX"
-                                                     : "/tmp/zentu-attendance-bench-XXXXXX";
-  const std::string dir = mkdtemp(pattern.data());
+  const std::string dir = zentu::bench::makeScratchFolder("attendance-bench");
 
   std::printf("size 1: %d employees\n", shape.employees);
   const Measured one = measure(dir, shape);

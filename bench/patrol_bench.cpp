@@ -6,27 +6,29 @@
 //
 // The engine's statements are captured once (an SQLite trace installed on every
 // connection the process opens), then each round runs the engine and the
-// replay on fresh copies of the same database, side by side.
+// replay on fresh copies of the same database, side by side. ZENTU_BENCH_DIR
+// picks the folder for the databases; memory-backed by default.
 #include <sqlite3.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/statement_replay.h"
 #include "db/schema.h"
 #include "patrol/evaluation.h"
 #include "platform/common/strprintf.h"
-#include "platform/dataaccess/sqlite_functions.h"
 
 using zentu::strprintf;
+using zentu::bench::check;
+using zentu::bench::median;
+using zentu::bench::Stopwatch;
+using zentu::bench::Took;
 namespace fs = std::filesystem;
 
 namespace {
@@ -38,13 +40,6 @@ struct Shape {
   int rounds = 3;
   int lines = 40;
 };
-
-void check(int rc, sqlite3* db, const char* what) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-    std::exit(1);
-  }
-}
 
 // Patrol users, each walking one line every day of March 2024; two lines in
 // three are timed, the rest period lines. Most expected visits have a punch
@@ -97,46 +92,6 @@ void generate(const std::string& path, const Shape& shape) {
               shape.lines, shape.checkpointsPerLine, shape.days, punches);
 }
 
-// Statement capture: every connection opened while recording reports the SQL
-// of each statement it starts.
-std::vector<std::string>* recording = nullptr;
-
-int traceStatement(unsigned, void*, void* statement, void*) {
-  if (recording == nullptr) return 0;
-  char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
-  if (sql != nullptr) recording->emplace_back(sql);
-  sqlite3_free(sql);
-  return 0;
-}
-
-int installTrace(sqlite3* db, char**, const sqlite3_api_routines*) {
-  sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traceStatement, nullptr);
-  return SQLITE_OK;
-}
-
-// Wall time and this process's CPU time of one measured stretch. The CPU
-// figure stays meaningful on a machine busy with other work.
-struct Took {
-  double wall = 0, cpu = 0;
-};
-
-class Stopwatch {
- public:
-  Stopwatch() : wall_(std::chrono::steady_clock::now()), cpu_(cpuNow()) {}
-  Took took() const {
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count(), cpuNow() - cpu_};
-  }
-
- private:
-  static double cpuNow() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-  }
-  std::chrono::steady_clock::time_point wall_;
-  double cpu_;
-};
-
 Took runEngine(const std::string& path, const Shape& shape) {
   zentu::patrol::RunParameters p;
   p.startDate = "2024-03-01";
@@ -153,43 +108,6 @@ Took runEngine(const std::string& path, const Shape& shape) {
   return took;
 }
 
-// Executes the captured statements on a plain connection with the dialect's
-// functions, reading every column of every row as the engine's result sets do.
-Took replay(const std::string& path, const std::vector<std::string>& statements) {
-  sqlite3* db = nullptr;
-  check(sqlite3_open(path.c_str(), &db), db, "open");
-  check(zentu::dataaccess::registerJetFunctions(db), db, "functions");
-  const Stopwatch watch;
-  for (const std::string& sql : statements) {
-    sqlite3_stmt* st = nullptr;
-    check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, sql.c_str());
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-      for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) sqlite3_column_text(st, c);
-    check(rc, db, sql.c_str());
-    sqlite3_finalize(st);
-  }
-  const Took took = watch.took();
-  sqlite3_close(db);
-  return took;
-}
-
-int scalar(const std::string& path, const char* sql) {
-  sqlite3* db = nullptr;
-  sqlite3_stmt* st = nullptr;
-  check(sqlite3_open(path.c_str(), &db), db, "open");
-  check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, sql);
-  const int value = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return value;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,31 +117,25 @@ int main(int argc, char** argv) {
   if (argc > 3) shape.checkpointsPerLine = std::max(1, atoi(argv[3]));
   if (argc > 4) shape.rounds = std::max(1, atoi(argv[4]));
 
-  // ZENTU_BENCH_DIR picks the folder; memory-backed by default so that the
-  // figures measure the engine rather than the disk's syncs.
-  const char* folder = getenv("ZENTU_BENCH_DIR");
-  std::string pattern = std::string(folder ? folder : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                        "/zentu-patrol-bench-XXXXXX";
-  const std::string dir = mkdtemp(pattern.data());
+  const std::string dir = zentu::bench::makeScratchFolder("patrol-bench");
   const std::string base = dir + "/base.db", work = dir + "/work.db";
   generate(base, shape);
   auto fresh = [&] { fs::copy_file(base, work, fs::copy_options::overwrite_existing); };
 
   std::vector<std::string> statements;
   fresh();
-  recording = &statements;
-  sqlite3_auto_extension(reinterpret_cast<void (*)()>(installTrace));
-  runEngine(work, shape);
-  sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(installTrace));
-  recording = nullptr;
-  const int checkpoints = scalar(work, "select count(*) from XJ_RESULT");
+  {
+    const zentu::bench::StatementRecording recording(statements);
+    runEngine(work, shape);
+  }
+  const int checkpoints = zentu::bench::scalar(work, "select count(*) from XJ_RESULT");
 
   std::vector<double> engineWall, engineCpu, directWall, directCpu;
   for (int round = 0; round < shape.rounds; ++round) {
     fresh();
     const Took e = runEngine(work, shape);
     fresh();
-    const Took d = replay(work, statements);
+    const Took d = zentu::bench::replay(work, statements);
     engineWall.push_back(e.wall);
     engineCpu.push_back(e.cpu);
     directWall.push_back(d.wall);
