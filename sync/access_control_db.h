@@ -64,6 +64,15 @@ class CAccessControlDb {
   bool downloadPaged(int fileType, std::atomic<uint32_t>& total, std::atomic<uint32_t>& done);
   bool downloadOneByOne(int fileType, std::atomic<uint32_t>& total, std::atomic<uint32_t>& done);
   bool downloadControllerBlock(std::atomic<uint32_t>& total, std::atomic<uint32_t>& done);
+  // The link command that carries one page: AddRecord or DeleteRecord.
+  using PageCommand = bool (protocol::ControllerLink::*)(long, uint8_t, const uint8_t*, size_t);
+  // Sends the rows of `query` in pages of pageRows: takeRow writes the current
+  // row's bytes (rowWidth of them) and moves the counter they stand for; after
+  // each page the counters go to the controller and its row. Stops at the first
+  // failure or stop request; returns whether the last command succeeded.
+  bool sendPaged(const std::string& query, int fileType, size_t pageRows, size_t rowWidth, uint8_t* buffer,
+                 PageCommand send, const std::function<void(uint8_t*)>& takeRow, std::atomic<uint32_t>& total,
+                 std::atomic<uint32_t>& done);
   bool deletionPhase(const FileRules& rules, std::atomic<uint32_t>& total, std::atomic<uint32_t>& done);
   bool takeMarker(const FileRules& rules);
   bool writeCounters(int fileType);

@@ -113,37 +113,44 @@ bool CAccessControlDb::takeMarker(const FileRules& rules) {
   return writeCounters(rules.type);
 }
 
-bool CAccessControlDb::deletionPhase(const FileRules& rules, std::atomic<uint32_t>& total,
-                                     std::atomic<uint32_t>& done) {
-  // A new or just cleared file holds nothing to delete: skip every past deletion.
-  if (addCounter_ == 0 && delCounter_ == 0) return takeMarker(rules);
-
-  const auto type = static_cast<uint8_t>(rules.type);
-  uint8_t keys[40];
-  recordset_->Open(rules.deletionQuery(delCounter_, mjkzqbh_, coding_));
+bool CAccessControlDb::sendPaged(const std::string& query, int fileType, size_t pageRows, size_t rowWidth,
+                                 uint8_t* buffer, PageCommand send, const std::function<void(uint8_t*)>& takeRow,
+                                 std::atomic<uint32_t>& total, std::atomic<uint32_t>& done) {
+  const auto type = static_cast<uint8_t>(fileType);
+  recordset_->Open(query);
   if (!recordset_->IsEOF()) {
     total = recordset_->CountRecords();
     done = 0;
-    recordset_->SetPageSize(static_cast<long>(rules.deletePage));
+    recordset_->SetPageSize(static_cast<long>(pageRows));
     const long pages = recordset_->GetPageCount();
     for (long page = 1; page <= pages; ++page) {
       recordset_->SetAbsolutePage(page);
       size_t batch = 0;
-      while (batch < rules.deletePage && !recordset_->IsEOF() && !stopRequested()) {
-        delCounter_ = rules.readDeletion(*recordset_, keys + batch * rules.keyWidth);
+      while (batch < pageRows && !recordset_->IsEOF() && !stopRequested()) {
+        takeRow(buffer + batch * rowWidth);
         recordset_->MoveNext();
         ++batch;
         ++done;
       }
-      const size_t length = batch * rules.keyWidth;
-      if (!command([&](protocol::ControllerLink& l) { return l.DeleteRecord(address_, type, keys, length); }))
-        break;
-      if (!writeCounters(rules.type)) break;
+      const size_t length = batch * rowWidth;
+      if (!command([&](protocol::ControllerLink& l) { return (l.*send)(address_, type, buffer, length); })) break;
+      if (!writeCounters(fileType)) break;
       if (recordset_->IsEOF()) break;
     }
   }
   recordset_->Close();
   return lastOk_;
+}
+
+bool CAccessControlDb::deletionPhase(const FileRules& rules, std::atomic<uint32_t>& total,
+                                     std::atomic<uint32_t>& done) {
+  // A new or just cleared file holds nothing to delete: skip every past deletion.
+  if (addCounter_ == 0 && delCounter_ == 0) return takeMarker(rules);
+
+  uint8_t keys[40];
+  return sendPaged(rules.deletionQuery(delCounter_, mjkzqbh_, coding_), rules.type, rules.deletePage, rules.keyWidth,
+                   keys, &protocol::ControllerLink::DeleteRecord,
+                   [&](uint8_t* key) { delCounter_ = rules.readDeletion(*recordset_, key); }, total, done);
 }
 
 bool CAccessControlDb::downloadPaged(int fileType, std::atomic<uint32_t>& total, std::atomic<uint32_t>& done) {
@@ -156,30 +163,9 @@ bool CAccessControlDb::downloadPaged(int fileType, std::atomic<uint32_t>& total,
   size_t recordSize = protocol::recordSize(fileType);
   if (fileType == 1 && codingTakesNames(coding_)) recordSize = protocol::kEmployeeNamedSize;
   uint8_t records[84];
-  recordset_->Open(rules.additionQuery(addCounter_, mjkzqbh_, coding_));
-  if (!recordset_->IsEOF()) {
-    total = recordset_->CountRecords();
-    done = 0;
-    recordset_->SetPageSize(static_cast<long>(rules.addPage));
-    const long pages = recordset_->GetPageCount();
-    for (long page = 1; page <= pages; ++page) {
-      recordset_->SetAbsolutePage(page);
-      size_t batch = 0;
-      while (batch < rules.addPage && !recordset_->IsEOF() && !stopRequested()) {
-        addCounter_ = (this->*rules.build)(records + batch * recordSize);
-        recordset_->MoveNext();
-        ++batch;
-        ++done;
-      }
-      const size_t length = batch * recordSize;
-      if (!command([&](protocol::ControllerLink& l) { return l.AddRecord(address_, type, records, length); }))
-        break;
-      if (!writeCounters(fileType)) break;
-      if (recordset_->IsEOF()) break;
-    }
-  }
-  recordset_->Close();
-  return lastOk_;
+  return sendPaged(rules.additionQuery(addCounter_, mjkzqbh_, coding_), fileType, rules.addPage, recordSize, records,
+                   &protocol::ControllerLink::AddRecord,
+                   [&](uint8_t* record) { addCounter_ = (this->*rules.build)(record); }, total, done);
 }
 
 // Doors and time scales go one record per command: their records fill a frame.
