@@ -4,6 +4,9 @@
 // Values are local wall-clock times taken at face value: a difference is computed
 // on the calendar (proleptic Gregorian), so a day is always 86400 seconds and a
 // daylight-saving change never makes a whole day count as 23 hours.
+// Not the SQL dialect's date functions (platform/dataaccess/jet_datetime.h) on
+// purpose: those read many more forms and count unit boundaries crossed, where
+// the engine wants strict "Y-M-D" texts and whole elapsed units.
 #pragma once
 #include <cstdint>
 #include <optional>
