@@ -1,10 +1,6 @@
 #include "attendance/tests/attendance_fixture.h"
 
-#include <unistd.h>
-
-
 #include "attendance/attendance_run.h"
-#include "db/schema.h"
 #include "db/sql_text.h"
 #include "platform/common/strprintf.h"
 
@@ -20,15 +16,9 @@ std::string nullable(const char* text) { return text ? "'" + sqlText(text) + "'"
 
 void AttendanceDbTest::SetUp() {
   clearLanguageStrings();
-  // Memory-backed when the machine has it: every statement commits on its own,
-  // and a disk sync per statement would dominate the test's time.
-  std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/zentu-attendance-XXXXXX"
-                                                                  : "/tmp/zentu-attendance-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  dir_ = pattern;
-  const std::filesystem::path file = dir_ / "kaoqin.db";
-  zentu::db::createSchema(file.string());
-  connectionString_ = zentu::db::connectionStringFor(file.string());
+  files_ = std::make_unique<db::testing::TempDatabase>("attendance", "kaoqin.db");
+  dir_ = files_->folder();
+  connectionString_ = files_->connectionString();
   db_ = std::make_unique<oledb2::CADODatabase>();
   ASSERT_TRUE(db_->Open(connectionString_));
 }
@@ -37,8 +27,7 @@ void AttendanceDbTest::TearDown() {
   if (db_) db_->Close();
   db_.reset();
   clearLanguageStrings();
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
+  files_.reset();
 }
 
 void AttendanceDbTest::exec(const std::string& sql) {

@@ -12,6 +12,7 @@
 
 #include "attendance/run_state.h"
 #include "db/oledb2.h"
+#include "db/testing/temp_database.h"
 
 namespace zentu::attendance::testing {
 
@@ -73,6 +74,7 @@ class AttendanceDbTest : public ::testing::Test {
   // deal of the punch of a card at a time on a day in KAOQ_DATA (-1 when absent).
   int dealOf(const std::string& card, const std::string& day, const std::string& time);
 
+  std::unique_ptr<db::testing::TempDatabase> files_;
   std::filesystem::path dir_;
   std::string connectionString_;
   std::unique_ptr<oledb2::CADODatabase> db_;

@@ -5,7 +5,7 @@
 #include "db/error_text.h"
 #include "db/field_conversion.h"
 #include "db/sql_text.h"
-#include "db/tests/temp_database.h"
+#include "db/testing/temp_database.h"
 #include "platform/common/strprintf.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db/oledb2.h"
-#include "db/tests/temp_database.h"
+#include "db/testing/temp_database.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "db/oledb2.h"
 #include "db/sample.h"
 #include "db/sql_text.h"
-#include "db/tests/temp_database.h"
+#include "db/testing/temp_database.h"
 #include "platform/common/strprintf.h"
 
 namespace {

@@ -2,43 +2,21 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 
-#include "db/schema.h"
 #include "platform/common/strprintf.h"
 
 namespace patrol_test {
 
 using zentu::strprintf;
 
-namespace {
-
-// Memory-backed when the machine has it: every autocommit write of the engine
-// syncs the file, which on a disk costs tens of milliseconds each.
-std::string scratchFolder() {
-  return access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+PatrolDb::PatrolDb() : files_("patrol", "patrol.db"), connection_(files_.connectionString()) {
+  if (sqlite3_open(files_.path().c_str(), &db_) != SQLITE_OK) ADD_FAILURE() << "cannot open " << files_.path();
 }
 
-}  // namespace
-
-PatrolDb::PatrolDb() {
-  std::string pattern = scratchFolder() + "/zentu-patrol-XXXXXX";
-  dir_ = mkdtemp(pattern.data());
-  path_ = dir_ + "/patrol.db";
-  zentu::db::createSchema(path_);
-  connection_ = "Provider=SQLite;Data Source=" + path_;
-  if (sqlite3_open(path_.c_str(), &db_) != SQLITE_OK) ADD_FAILURE() << "cannot open " << path_;
-}
-
-PatrolDb::~PatrolDb() {
-  sqlite3_close(db_);
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
-}
+PatrolDb::~PatrolDb() { sqlite3_close(db_); }
 
 void PatrolDb::exec(const std::string& sql) {
   char* error = nullptr;

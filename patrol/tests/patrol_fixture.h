@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "db/testing/temp_database.h"
+
 namespace patrol_test {
 
 struct ResultRow {
@@ -44,7 +46,8 @@ class PatrolDb {
   std::vector<ResultRow> results(int holder);
 
  private:
-  std::string dir_, path_, connection_;
+  zentu::db::testing::TempDatabase files_;
+  std::string connection_;
   sqlite3* db_ = nullptr;
 };
 

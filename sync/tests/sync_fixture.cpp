@@ -1,27 +1,14 @@
 #include "sync/tests/sync_fixture.h"
 
-#include <cstdlib>
-#include <filesystem>
-
-#include "db/schema.h"
 #include "platform/common/strprintf.h"
 
 namespace zentu::sync::test {
 
-TempDatabase::TempDatabase() {
-  char pattern[] = "/tmp/zentu-sync-XXXXXX";
-  folder_ = mkdtemp(pattern);
-  const std::string path = folder_ + "/zentu.db";
-  db::createSchema(path);
-  connectionString_ = "Provider=SQLite;Data Source=" + path;
+TempDatabase::TempDatabase() : files_("sync"), connectionString_(files_.connectionString()) {
   database_.Open(connectionString_);
 }
 
-TempDatabase::~TempDatabase() {
-  database_.Close();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
-}
+TempDatabase::~TempDatabase() { database_.Close(); }
 
 void TempDatabase::exec(const std::string& sql) { database_.Execute(sql); }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/oledb2.h"
+#include "db/testing/temp_database.h"
 #include "sync/controller_images.h"
 #include "sync/sync_jobs.h"
 #include "tools/simulator/controller_model.h"
@@ -27,7 +28,7 @@ class TempDatabase {
   TempDatabase();
   ~TempDatabase();
   const std::string& connectionString() const { return connectionString_; }
-  const std::string& folder() const { return folder_; }
+  const std::string& folder() const { return files_.folder(); }
   void exec(const std::string& sql);
   // First column of the first row; 0 or "" when there is none.
   long number(const std::string& sql);
@@ -36,7 +37,7 @@ class TempDatabase {
   std::vector<std::string> rows(const std::string& sql);
 
  private:
-  std::string folder_;
+  db::testing::TempDatabase files_;
   std::string connectionString_;
   oledb2::CADODatabase database_;
 };
