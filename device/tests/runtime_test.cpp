@@ -44,6 +44,7 @@ struct ServerLibrary {
   ~ServerLibrary() {
     if (handle) ::dlclose(handle);
     std::filesystem::remove(registry);
+    std::filesystem::remove(registry.string() + ".lock");  // the registry's lock file
   }
   std::filesystem::path registry;
   void* handle = nullptr;
