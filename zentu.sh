@@ -25,14 +25,18 @@ setup() {
   fi
 }
 
+# build [--sanitize] [TARGET...]: configure and build everything, or only the targets named.
 build() {
   local dir=build flags=()
   if [ "${1:-}" = "--sanitize" ]; then
     dir=build-sanitize
     flags=(-DZENTU_SANITIZE=ON -DZENTU_BUILD_BENCH=OFF)
+    shift
   fi
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
   cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
-  cmake --build "$ROOT/$dir" -j2
+  cmake --build "$ROOT/$dir" -j2 "${targets[@]}"
   BUILD_DIR="$ROOT/$dir"
 }
 
@@ -40,7 +44,7 @@ cmd=${1:-help}
 shift || true
 case "$cmd" in
   setup) setup ;;
-  build) setup; build "$@" ;;
+  build) setup; build "$@" ;;  # also: build [--sanitize] TARGET...
   test)
     setup
     build "$@"
@@ -52,7 +56,13 @@ case "$cmd" in
     ;;
   demo)
     setup
-    build
+    echo "zentu: building the library, the runtime and the tools the demonstration uses"
+    mkdir -p "$ROOT/out"
+    if ! build zentu zentu-runtime zentu-regsvr zentu-db zentu-simulator > "$ROOT/out/demo-build.log" 2>&1; then
+      tail -40 "$ROOT/out/demo-build.log"
+      echo "zentu: the build failed (whole log: out/demo-build.log)" >&2
+      exit 1
+    fi
     exec python3 "$ROOT/examples/demo/demo.py" --build "$BUILD_DIR" "$@"
     ;;
   *)
