@@ -1,5 +1,6 @@
 #include "protocol/commands.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "protocol/bytes.h"
@@ -105,10 +106,16 @@ bool ControllerLink::ReadTime(long address, uint8_t block[7]) {
 bool ControllerLink::ReadData(long address, uint8_t fileType, uint16_t start, uint8_t count, uint8_t* out) {
   uint8_t data[4] = {fileType, 0, 0, count};
   putU16(data + 1, start);
-  size_t bytes = size_t{count} * recordSize(fileType);
+  const size_t size = recordSize(fileType);
+  const size_t bytes = size_t{count} * size;
   std::vector<uint8_t> reply;
-  if (!transact(CMD_READ_DATA, address, data, sizeof data, fileType, 6 + bytes, reply)) return false;
-  if (bytes > 0) std::memcpy(out, reply.data() + 6, bytes);
+  // The reply must reach its data (offset 6); it may carry fewer records than
+  // asked for, as a controller holding fewer does.
+  if (!transact(CMD_READ_DATA, address, data, sizeof data, fileType, 6, reply)) return false;
+  const size_t carried = size == 0 ? 0 : std::min(bytes, (size_t{reply[1]} - 1 - 6) / size * size);
+  if (carried > 0) std::memcpy(out, reply.data() + 6, carried);
+  // Records the reply did not carry read as empty slots, never as stale bytes.
+  if (bytes > carried) std::memset(out + carried, 0xFF, bytes - carried);
   return true;
 }
 

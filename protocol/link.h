@@ -47,7 +47,8 @@ class ControllerLink {
   bool ReadVersion(long address, uint16_t& version);
   bool ReadTime(long address, uint8_t block[7]);
   // Reads `count` records of the file's size from `start`; `out` receives
-  // count * recordSize(fileType) bytes.
+  // count * recordSize(fileType) bytes. A reply carrying fewer records is
+  // accepted; the slots it did not carry are filled with 0xFF (empty).
   bool ReadData(long address, uint8_t fileType, uint16_t start, uint8_t count, uint8_t* out);
   bool ReadRecordCount(long address, uint8_t fileType, uint16_t& count);
   bool WriteReadCount(long address, uint8_t fileType, uint16_t value);

@@ -174,12 +174,38 @@ TEST(Frame, ReplyShorterThanTheDecodedFieldsFailsAndLeavesOutputsAlone) {
   EXPECT_FALSE(link.ReadVersion(1, version));
   EXPECT_EQ(version, 0xABCD);
 
-  Bytes tenRecords(1 + 10 * 12, 0);
-  link.reply = buildFrame('E', 1, tenRecords.data(), tenRecords.size());
+  Bytes noData;  // not even the byte before the data
+  link.reply = buildFrame('E', 1, noData.data(), noData.size());
   uint8_t out[11 * 12];
   std::fill(std::begin(out), std::end(out), 0x5A);
   EXPECT_FALSE(link.ReadData(1, FILE_RECORD, 0, 11, out));
   EXPECT_EQ(out[0], 0x5A);
+}
+
+TEST(Frame, ReadDataTakesTheRecordsAShortReplyCarriesAndMarksTheRestEmpty) {
+  ScriptedLink link;
+  struct Case {
+    const char* name;
+    size_t dataBytes;      // after the unused byte at offset 5
+    size_t copiedRecords;  // whole records taken from the reply
+  } cases[] = {
+      {"two of four", 2 * 12, 2},
+      {"two and a part of four", 2 * 12 + 5, 2},
+      {"none of four", 0, 0},
+      {"all four", 4 * 12, 4},
+  };
+  for (const Case& c : cases) {
+    Bytes payload(1 + c.dataBytes);
+    for (size_t i = 1; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i);
+    link.reply = buildFrame('E', 1, payload.data(), payload.size());
+    uint8_t out[4 * 12];
+    std::fill(std::begin(out), std::end(out), 0x5A);
+    ASSERT_TRUE(link.ReadData(1, FILE_RECORD, 0, 4, out)) << c.name;
+    for (size_t i = 0; i < sizeof out; ++i) {
+      const uint8_t want = i < c.copiedRecords * 12 ? static_cast<uint8_t>(i + 1) : 0xFF;
+      ASSERT_EQ(out[i], want) << c.name << " byte " << i;
+    }
+  }
 }
 
 TEST(Frame, EachCommandCarriesItsTiming) {
