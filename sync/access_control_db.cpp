@@ -62,6 +62,9 @@ bool CAccessControlDb::selectController(int32_t coding, int wantedProtocol) {
 
 bool CAccessControlDb::clearFile(int fileType) {
   const auto type = static_cast<uint8_t>(fileType);
+  // A stop asked for before the clear sends nothing, so the controller keeps its
+  // file and the row keeps its counters.
+  if (stopRequested()) return false;
   bool cleared = command([&](protocol::ControllerLink& l) { return l.DeleteFile(address_, type); });
   // The row mirrors the controller's counters. It is zeroed whatever the reply
   // said: the controller may have emptied the file although its reply was lost.

@@ -179,5 +179,28 @@ TEST_F(EngineTest, CloseStopsTheWorkerAtItsNextCommandAndFreesTheClass) {
   EXPECT_EQ(model.counters(1).add, 40u);
 }
 
+TEST_F(EngineTest, CloseDuringClearingLeavesTheUnclearedFilesAndTheirCounters) {
+  db.exec(strprintf("update MJ_HARDWARE_MJKZQCS set add3=7,dele3=2 where coding=%d", kCoding));
+  SyncEngine engine(block, options());
+  engine.connectionString = db.connectionString();
+  // Hold the worker in its second clear (file type 2) until Close has asked it to stop.
+  std::atomic<bool> reached{false};
+  refuse = [&](uint8_t code, size_t nth) {
+    if (code == '8' && nth == 1) {
+      reached = true;
+      while (!engine.stopRequested()) std::this_thread::yield();
+    }
+    return Fate::Deliver;
+  };
+  ASSERT_TRUE(engine.RedownAll(kCoding));
+  while (!reached) std::this_thread::yield();
+  engine.Close();
+
+  EXPECT_EQ(block.progress.state, -51);
+  EXPECT_EQ(commandsOf('8').size(), 2u) << "no clear is sent after the stop";
+  EXPECT_EQ(db.number(strprintf("select add3 from MJ_HARDWARE_MJKZQCS where coding=%d", kCoding)), 7);
+  EXPECT_EQ(db.number(strprintf("select dele3 from MJ_HARDWARE_MJKZQCS where coding=%d", kCoding)), 2);
+}
+
 }  // namespace
 }  // namespace zentu::sync::test
