@@ -1,6 +1,7 @@
 #include "patrol/evaluation.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -245,9 +246,10 @@ class Evaluation {
     return punch;
   }
 
-  // No window of a day opens earlier than midnight minus the larger tolerance.
+  // No window of a day opens earlier than midnight minus the larger tolerance
+  // (taken by size: a negative tolerance widens a window the other way).
   std::string earliestReachableMoment(int64_t dayNumber) const {
-    const int64_t minutes = std::max<int64_t>({onTime_, lostTime_, 0});
+    const int64_t minutes = std::max<int64_t>(std::llabs(onTime_), std::llabs(lostTime_));
     const int64_t seconds = dayNumber * kSecondsPerDay - minutes * 60;
     int64_t reachDay = seconds / kSecondsPerDay;
     int64_t rest = seconds % kSecondsPerDay;
