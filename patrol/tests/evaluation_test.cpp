@@ -186,6 +186,26 @@ TEST(PatrolEvaluation, APunchServesOneCheckpointOnly) {
   }
 }
 
+// A negative OnTime widens the late window backwards: the punch it takes, 8
+// minutes before a midnight checkpoint, is still marked, so the next checkpoint
+// at the same controller cannot take it again.
+TEST(PatrolEvaluation, ANegativeOnTimeStillMarksThePunchItTook) {
+  PatrolDb db;
+  db.config(-10, 5);
+  db.patrolUser(1);
+  db.line(1, 0);
+  db.checkpoint(1, 1, 11, 5);  // 23:55 + 5 wraps to 00:00 of the same day
+  db.checkpoint(2, 1, 11, 0);
+  db.task(1, 1, "2024-03-04", "2024-03-04", "23:55", "23:59");
+  db.punch(1, 11, "2024-03-03 23:52:00");
+  ASSERT_EQ(runPatrol(db, 0, 0, "2024-03-04", "2024-03-04"), RunOutcome::Completed);
+  const auto rows = db.results(1);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].result, 3);
+  EXPECT_EQ(rows[0].realtime, "2024-03-03 23:52:00");
+  EXPECT_EQ(rows[1].result, 4);
+}
+
 TEST(PatrolEvaluation, AFreeDayGivesOnlyTheFreeRow) {
   PatrolDb db;
   oneTimedCheckpoint(db, "2024-03-01", "2024-03-03");
