@@ -39,6 +39,16 @@ class EndToEndTest : public ::testing::Test {
                         7000 + i, i));
     }
   }
+  // Serves the simulator on a free UDP port; `options` are those of a UDP engine
+  // that reaches it (the controller port is the simulator's, the local port any free one).
+  ::testing::AssertionResult serveUdp(RunningSimulator& simulator, EngineOptions& options) {
+    std::string error;
+    if (!simulator.server().openUdp("127.0.0.1", 0, error)) return ::testing::AssertionFailure() << error;
+    simulator.start();
+    options = defaultOptions(EngineKind::Udp);
+    options.links = productionLinks(simulator.server().udpPort(), 0);
+    return ::testing::AssertionSuccess();
+  }
   int16_t runJob(SyncEngine& engine, const std::function<bool()>& start) {
     engine.connectionString = db.connectionString();
     EXPECT_TRUE(start());
@@ -58,12 +68,8 @@ TEST_F(EndToEndTest, UdpControllerIsUpdatedAndItsRecordsCollected) {
   for (int i = 0; i < 6; ++i) model.pushRecord(7001, strprintf("2026-03-05 09:00:%02d", i), 1, 0);
 
   RunningSimulator simulator(model);
-  std::string error;
-  ASSERT_TRUE(simulator.server().openUdp("127.0.0.1", 0, error)) << error;
-  simulator.start();
-  EngineOptions options = defaultOptions(EngineKind::Udp);
-  // The controller port is the simulator's; the local port any free one.
-  options.links = productionLinks(simulator.server().udpPort(), 0);
+  EngineOptions options;
+  ASSERT_TRUE(serveUdp(simulator, options));
   SyncEngine engine(block, options);
 
   EXPECT_EQ(runJob(engine, [&] { return engine.UpdateAll(101); }), 1000);
@@ -84,11 +90,8 @@ TEST_F(EndToEndTest, CorruptedUdpRepliesFailTheJobAndARerunCompletesIt) {
     sim::FaultSettings faults;
     faults.corruptEvery = 4;  // K, L, G pass; the second page's reply is corrupt
     RunningSimulator simulator(model, faults);
-    std::string error;
-    ASSERT_TRUE(simulator.server().openUdp("127.0.0.1", 0, error)) << error;
-    simulator.start();
-    EngineOptions options = defaultOptions(EngineKind::Udp);
-    options.links = productionLinks(simulator.server().udpPort(), 0);
+    EngineOptions options;
+    ASSERT_TRUE(serveUdp(simulator, options));
     SyncEngine engine(block, options);
     EXPECT_EQ(runJob(engine, [&] { return engine.UpdateFile(101, 1); }), -1);
   }
@@ -96,11 +99,8 @@ TEST_F(EndToEndTest, CorruptedUdpRepliesFailTheJobAndARerunCompletesIt) {
   model.clearCommandLog();
 
   RunningSimulator simulator(model);
-  std::string error;
-  ASSERT_TRUE(simulator.server().openUdp("127.0.0.1", 0, error)) << error;
-  simulator.start();
-  EngineOptions options = defaultOptions(EngineKind::Udp);
-  options.links = productionLinks(simulator.server().udpPort(), 0);
+  EngineOptions options;
+  ASSERT_TRUE(serveUdp(simulator, options));
   SyncEngine engine(block, options);
   EXPECT_EQ(runJob(engine, [&] { return engine.UpdateFile(101, 1); }), 1000);
   simulator.stop();

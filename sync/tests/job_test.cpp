@@ -110,6 +110,22 @@ class EngineTest : public SyncTest {
   void waitUntilIdle() {
     while (block.progress.running) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  // Starts a job and closes the engine while the worker is held in the nth
+  // (0-based) command `code` until Close has asked it to stop.
+  void closeWhileHeldAt(SyncEngine& engine, char code, size_t nth, const std::function<bool()>& start) {
+    std::atomic<bool> reached{false};
+    refuse = [&](uint8_t c, size_t n) {
+      if (c == static_cast<uint8_t>(code) && n == nth) {
+        reached = true;
+        while (!engine.stopRequested()) std::this_thread::yield();
+      }
+      return Fate::Deliver;
+    };
+    ASSERT_TRUE(start());
+    while (!reached) std::this_thread::yield();
+    engine.Close();
+    refuse = nullptr;
+  }
   std::atomic<bool> holdSelection{false};
 };
 
@@ -152,18 +168,8 @@ TEST_F(EngineTest, CloseStopsTheWorkerAtItsNextCommandAndFreesTheClass) {
   }
   SyncEngine engine(block, options());
   engine.connectionString = db.connectionString();
-  // Hold the worker in its third card holder page until Close has asked it to stop.
-  std::atomic<bool> reached{false};
-  refuse = [&](uint8_t code, size_t nth) {
-    if (code == 'G' && nth == 2) {
-      reached = true;
-      while (!engine.stopRequested()) std::this_thread::yield();
-    }
-    return Fate::Deliver;
-  };
-  ASSERT_TRUE(engine.RedownAll(kCoding));
-  while (!reached) std::this_thread::yield();
-  engine.Close();
+  // Close while the worker sends its third card holder page.
+  closeWhileHeldAt(engine, 'G', 2, [&] { return engine.RedownAll(kCoding); });
 
   EXPECT_EQ(block.progress.state, -51);
   EXPECT_FALSE(block.progress.running);
@@ -171,7 +177,6 @@ TEST_F(EngineTest, CloseStopsTheWorkerAtItsNextCommandAndFreesTheClass) {
   EXPECT_EQ(commands().back(), "G49");
   EXPECT_EQ(entries(1).size(), 12u);
 
-  refuse = nullptr;
   ASSERT_TRUE(engine.UpdateAll(kCoding)) << "the class takes new jobs after Close";
   waitUntilIdle();
   EXPECT_EQ(block.progress.state, 1000);
@@ -183,18 +188,8 @@ TEST_F(EngineTest, CloseDuringClearingLeavesTheUnclearedFilesAndTheirCounters) {
   db.exec(strprintf("update MJ_HARDWARE_MJKZQCS set add3=7,dele3=2 where coding=%d", kCoding));
   SyncEngine engine(block, options());
   engine.connectionString = db.connectionString();
-  // Hold the worker in its second clear (file type 2) until Close has asked it to stop.
-  std::atomic<bool> reached{false};
-  refuse = [&](uint8_t code, size_t nth) {
-    if (code == '8' && nth == 1) {
-      reached = true;
-      while (!engine.stopRequested()) std::this_thread::yield();
-    }
-    return Fate::Deliver;
-  };
-  ASSERT_TRUE(engine.RedownAll(kCoding));
-  while (!reached) std::this_thread::yield();
-  engine.Close();
+  // Close while the worker sends its second clear (file type 2).
+  closeWhileHeldAt(engine, '8', 1, [&] { return engine.RedownAll(kCoding); });
 
   EXPECT_EQ(block.progress.state, -51);
   EXPECT_EQ(commandsOf('8').size(), 2u) << "no clear is sent after the stop";
