@@ -8,7 +8,8 @@ that creates every object by ProgID through the runtime:
   1. sets each controller's clock and reads back its version and parameters;
   2. downloads everything (RedownAll), changes the database, and sends the changes
      (UpdateAll), with a progress bar and a line per file type;
-  3. feeds a month of swipes into the controllers and collects them (ReadRecord);
+  3. enters a few leave requests, feeds a month of swipes into the controllers
+     (none where someone is on leave) and collects them (ReadRecord);
   4. runs the attendance engine (fixed hours and shifts) and the patrol engine;
   5. prints a summary and writes an HTML report.
 
@@ -265,6 +266,25 @@ def change_database(console, cs, env, build, db):
     return new_cards, gone
 
 
+def enter_leave(console, cs, env, build, db, first, days):
+    """Leave requests of the month, entered as the management application would: a
+    whole day, a morning and an afternoon for three office employees (department 1, who
+    do not patrol, so their only swipes are their clock-ins and -outs)."""
+    holidays = {str(r[0])[:10] for r in db.execute("select begin_date from MJ_HARDWARE_RESTDAY")}
+    weekdays = [d for d in month_days(first, days) if d.weekday() < 5 and f"{d:%Y-%m-%d}" not in holidays]
+    people = [r[0] for r in db.execute("select id from SYS_EMPLOYEE where kh<>'0' and bmid=1 order by id")]
+    requests = [("事假", "08:00", "17:00"), ("病假", "08:00", "12:00"), ("事假", "13:00", "17:00")]
+    entered = []
+    for k, (kind, begin, end) in enumerate(requests):
+        if len(weekdays) < 2 or len(people) < len(requests):
+            break
+        day, emp = weekdays[1 + k % (len(weekdays) - 1)], people[k]
+        jet(cs, f"insert into KAOQ_QJCC(gzbhid,date8,lb,time8,end_time8) "
+                f"values({emp},#{day:%Y-%m-%d}#,'{kind}','{begin}','{end}')", env, build)
+        entered.append(f"{emp} {day:%m-%d} {begin}-{end} {kind}")
+    console.info(f"leave requests: {'; '.join(entered)}")
+
+
 def month_days(first, days):
     start = dt.date.fromisoformat(first)
     return [start + dt.timedelta(days=i) for i in range(days)]
@@ -291,6 +311,14 @@ def make_swipes(db, first, days, seed=7):
     def mins(hhmm):
         return int(hhmm[:2]) * 60 + int(hhmm[3:5])
 
+    # Whoever is on leave does not swipe for the period boundaries the leave covers.
+    leave = {}
+    for emp_id, date8, begin, end in db.execute("select gzbhid, date8, time8, end_time8 from KAOQ_QJCC"):
+        leave.setdefault((emp_id, str(date8)[:10]), []).append((mins(begin), mins(end)))
+
+    def on_leave(emp_id, day, boundary):
+        return any(b <= boundary <= e for b, e in leave.get((emp_id, f"{day:%Y-%m-%d}"), ()))
+
     for day in month_days(first, days):
         weekday = day.weekday()  # Monday 0
         for emp_id, card, dept in people:
@@ -316,15 +344,17 @@ def make_swipes(db, first, days, seed=7):
                 clock_in = 8 * 60 - rnd.randrange(3, 15)
                 if profile == 3 or rnd.random() < 0.08:
                     clock_in = 8 * 60 + rnd.randrange(7, 25)  # late
-                rec(udp, day, clock_in, card, 1)
-                if rnd.random() > 0.04:  # sometimes a forgotten punch
-                    rec(udp, day, 12 * 60 + rnd.randrange(0, 6), card, 1)
-                rec(udp, day, 13 * 60 - rnd.randrange(2, 9), card, 1)
+                lunch_out = 12 * 60 + rnd.randrange(0, 6)
+                forgot_lunch = rnd.random() <= 0.04  # sometimes a forgotten punch
+                lunch_in = 13 * 60 - rnd.randrange(2, 9)
                 clock_out = 17 * 60 + rnd.randrange(0, 10)
                 if profile == 5 and rnd.random() < 0.4:
                     clock_out = 17 * 60 - rnd.randrange(10, 25)  # early leave
-                rec(udp, day, clock_out, card, 1)
-                if profile in (1, 6) and rnd.random() < 0.5:  # overtime evening
+                for boundary, at in ((8 * 60, clock_in), (12 * 60, None if forgot_lunch else lunch_out),
+                                     (13 * 60, lunch_in), (17 * 60, clock_out)):
+                    if at is not None and not on_leave(emp_id, day, boundary):
+                        rec(udp, day, at, card, 1)
+                if profile in (1, 6) and rnd.random() < 0.5 and not on_leave(emp_id, day, 17 * 60):  # overtime
                     rec(udp, day, 17 * 60 + 35 + rnd.randrange(5), card, 2)
                     rec(udp, day, 19 * 60 + rnd.randrange(60), card, 2)
             elif dept == 2:
@@ -452,6 +482,7 @@ def main():
             raise DemoError(f"deleted card {gone} is still on the UDP controller")
 
         console.step("3. A month of swipes, collected with ReadRecord")
+        enter_leave(console, cs, env, build, db, first, days)
         udp_records, serial_records = make_swipes(db, first, days)
         udp_sim.add_records(udp_records)
         serial_sim.add_records(serial_records)

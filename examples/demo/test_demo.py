@@ -45,6 +45,7 @@ class DemoTest(unittest.TestCase):
                 break
         proc.send_signal(signal.SIGINT)
         cls.interrupted_rc = proc.wait(timeout=60)
+        proc.stdout.close()
         time.sleep(0.5)
         cls.stray_after_interrupt = simulators_of(WORK)
         # A complete run.
@@ -109,6 +110,17 @@ class DemoTest(unittest.TestCase):
         # Fixed-hours weekends are rest rows; shift days without a schedule say so.
         self.assertGreater(self.one("select count(*) from kaoq_result where isrest in (1,2)"), 0)
         self.assertGreater(self.one("select count(*) from kaoq_result where isrest=3"), 0)
+
+    def test_whole_day_leave_reaches_the_results(self):
+        # The demo enters a whole day of leave and its swipes leave that day out, so
+        # all four clock times of the day are covered by the leave.
+        whole_days = self.db.execute("select gzbhid, substr(date8,1,10) from KAOQ_QJCC "
+                                     "where time8='08:00' and end_time8='17:00'").fetchall()
+        self.assertTrue(whole_days)
+        for emp, day in whole_days:
+            self.assertEqual(self.one("select qinjia from kaoq_result where gzbhid=? and substr(stime,1,10)=?",
+                                      emp, day), 4, (emp, day))
+        self.assertRegex(self.output, r"leave requests: \d+ ")
 
     def test_patrol_rows_per_checkpoint_and_day(self):
         users = [r[0] for r in self.db.execute("select gzbhid from XJ_USER")]
