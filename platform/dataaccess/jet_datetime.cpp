@@ -138,6 +138,11 @@ int64_t toSerialSeconds(const JetDateTime& v) {
 std::optional<JetDateTime> fromSerialSeconds(int64_t seconds) {
   int64_t days = floorDiv(seconds, 86400);
   int64_t rest = seconds - days * 86400;
+  // Bound the day first: civilFromDays hands the year out as an int, and a year
+  // beyond it would wrap into 100..9999 and pass the check below.
+  static const int64_t kFirstDay = daysFromCivil(100, 1, 1) - kDayZero;
+  static const int64_t kLastDay = daysFromCivil(9999, 12, 31) - kDayZero;
+  if (days < kFirstDay || days > kLastDay) return std::nullopt;
   JetDateTime v;
   civilFromDays(days + kDayZero, v.year, v.month, v.day);
   v.hour = static_cast<int>(rest / 3600);

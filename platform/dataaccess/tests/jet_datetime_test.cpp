@@ -101,6 +101,7 @@ TEST(JetDateTime, DateAddStepsAndClampsMonths) {
       {"q", -1, "2026-05-31", "2026-02-28 00:00:00"},
       {"ww", 1, "2026-03-05", "2026-03-12 00:00:00"},
       {"d", 1, "9999-12-31", nullptr},
+      {"d", 1568704592609, "2026-01-01", nullptr},  // 2^32 years on: the year must not wrap back to 2026
       {"z", 1, "2026-03-05", nullptr},
   };
   for (const Case& c : cases) {
