@@ -18,7 +18,8 @@ std::string textOf(sqlite3_value* v) {
   return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v))) : std::string();
 }
 
-// A whole text that reads as a number.
+// A whole text that reads as a finite number ("nan" and "inf", which strtod
+// reads, are no numbers of the dialect).
 std::optional<double> numberFromText(const std::string& text) {
   const char* begin = text.c_str();
   while (*begin == ' ' || *begin == '\t') ++begin;
@@ -27,7 +28,7 @@ std::optional<double> numberFromText(const std::string& text) {
   errno = 0;
   double d = std::strtod(begin, &end);
   while (*end == ' ' || *end == '\t') ++end;
-  if (*end != '\0' || errno == ERANGE) return std::nullopt;
+  if (*end != '\0' || errno == ERANGE || !std::isfinite(d)) return std::nullopt;
   return d;
 }
 

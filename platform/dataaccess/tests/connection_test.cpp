@@ -133,6 +133,8 @@ TEST_F(ConnectionWithTable, BadStatementsRaiseErrorsWithTheEngineMessage) {
       {"select datediff('x',d,d) from t", "interval"},
       {"select clng('abc') from t", "mismatch"},
       {"select clng(5000000000) from t", "overflow"},
+      {"select dateadd('d','nan',d) from t", "mismatch"},
+      {"select cdbl('inf') from t", "mismatch"},
       {"select * from t where d=#2026-02-30#", "date"},
       {"selec * from t", "syntax"},
   };
