@@ -13,6 +13,7 @@ using calendar::daysFromCivil;
 using calendar::daysInMonth;
 
 constexpr int64_t kSecondsPerDay = 86400;
+constexpr long kMinutesPerDay = 1440;
 
 // Reads 1..maxDigits decimal digits at pos.
 bool readNumber(std::string_view text, size_t& pos, size_t maxDigits, int& out) {
@@ -132,7 +133,13 @@ long DateDiff(char unit, std::string_view first, std::string_view second) {
 LocalDateTime DateAdd(char unit, long n, std::string_view text) {
   std::optional<LocalDateTime> value = parseDateTime(text);
   if (!value) throw BadDateTime("not a date-time: " + std::string(text));
-  const LocalDateTime result = fromCalendarSeconds(toCalendarSeconds(*value) + static_cast<int64_t>(n) * unitSeconds(unit));
+  // Years 100..9999 lie about 3.2e11 seconds apart, so a larger step leaves them
+  // whatever the start. Refusing it first keeps the product from overflowing and
+  // the year (an int in civilFromDays) from wrapping back into the range.
+  constexpr int64_t kMaxStepSeconds = 400'000'000'000;
+  const int64_t step = unitSeconds(unit);
+  if (n > kMaxStepSeconds / step || n < -kMaxStepSeconds / step) throw BadDateTime("date-time out of range");
+  const LocalDateTime result = fromCalendarSeconds(toCalendarSeconds(*value) + static_cast<int64_t>(n) * step);
   if (result.year < 100 || result.year > 9999) throw BadDateTime("date-time out of range");
   return result;
 }
@@ -140,10 +147,12 @@ LocalDateTime DateAdd(char unit, long n, std::string_view text) {
 std::string TimeAdd(std::string_view hhmm, long minutes) {
   // The base day alone would read as midnight; a missing time is no time.
   if (hhmm.find_first_not_of(" \t") == std::string_view::npos) throw BadDateTime("no time of day");
-  return formatDateTime(DateAdd('m', minutes, timeOnBaseDay(hhmm)), "%H:%M");
+  // Only the minutes within a day move the clock; whole days of them would
+  // only carry the base day out of the calendar's range.
+  return formatDateTime(DateAdd('m', minutes % kMinutesPerDay, timeOnBaseDay(hhmm)), "%H:%M");
 }
 
-std::string TimeSub(std::string_view hhmm, long minutes) { return TimeAdd(hhmm, -minutes); }
+std::string TimeSub(std::string_view hhmm, long minutes) { return TimeAdd(hhmm, -(minutes % kMinutesPerDay)); }
 
 long TimeDiff(std::string_view first, std::string_view second) {
   if (first.empty() || second.empty()) return 0;

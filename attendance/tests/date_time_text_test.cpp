@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace zentu::attendance {
 namespace {
 
@@ -56,6 +58,10 @@ TEST(DateAdd, UnreadableTextFails) {
   for (const char* text : {"", "2024-13-01", "2024-02-30", "12:00", "2024-01-01 24:00", "2024-01-01x", "9999-12-31 25"})
     EXPECT_THROW(DateAdd('d', 1, text), BadDateTime) << text;
   EXPECT_THROW(DateAdd('d', 1, "9999-12-31"), BadDateTime);  // leaves the calendar's range
+  // Far beyond it: 2^32 years on must not wrap back to 2026, nor the step overflow.
+  EXPECT_THROW(DateAdd('d', 1568704592609, "2026-01-01"), BadDateTime);
+  EXPECT_THROW(DateAdd('m', LONG_MAX, "2026-01-01"), BadDateTime);
+  EXPECT_THROW(DateAdd('d', LONG_MIN, "2026-01-01"), BadDateTime);
 }
 
 TEST(TimeArithmetic, AddSubWrapAndDiff) {
@@ -63,6 +69,8 @@ TEST(TimeArithmetic, AddSubWrapAndDiff) {
   EXPECT_EQ(TimeAdd("23:50", 20), "00:10");
   EXPECT_EQ(TimeSub("00:10", 20), "23:50");
   EXPECT_EQ(TimeAdd("8:5", 0), "08:05");  // written zero-padded
+  EXPECT_EQ(TimeAdd("08:00", INT_MIN), "05:52");  // whole days of minutes only wrap
+  EXPECT_EQ(TimeSub("08:00", LONG_MIN), "02:08");
   EXPECT_THROW(TimeAdd("25:00", 1), BadDateTime);
   EXPECT_THROW(TimeSub("", 1), BadDateTime);
 
