@@ -45,6 +45,23 @@ TEST(Codepage, RoundTripAndWholeCharacterCut) {
   EXPECT_EQ(cutGbk(utf8ToGbk("ab张"), 3), "ab");
 }
 
+TEST(Codepage, InvalidBytesTakeNothingAfterThemAlong) {
+  struct Case {
+    bool toGbk;
+    const char* in;
+    const char* want;
+  } cases[] = {
+      {true, "\xE4" "AB", "?AB"},           // a lead byte without its continuation bytes
+      {true, "\xC3" "A", "?A"},
+      {true, "a\xE4\xB8", "a?"},             // cut short at the end
+      {true, "x\xF0\x9F\x98\x80y", "x?y"},   // a whole character GBK cannot hold
+      {false, "\x81" "0ab", "\xEF\xBF\xBD" "0ab"},  // a lead byte before a byte that cannot trail it
+      {false, "\x81\x7F" "a", "\xEF\xBF\xBD\x7F" "a"},
+      {false, "a\x81", "a\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.toGbk ? utf8ToGbk(c.in) : gbkToUtf8(c.in), c.want) << c.in;
+}
+
 TEST(StrPrintf, FormatsLongTexts) {
   std::string big(5000, 'x');
   EXPECT_EQ(strprintf("%s|%d", big.c_str(), 7).size(), 5002u);
