@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 ROOT=$(pwd)
 
 PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev fonts-wqy-microhei python3)
+          qt6-base-dev fonts-wqy-microhei python3 locales)
 
 setup() {
   local missing=()

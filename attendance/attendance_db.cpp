@@ -6,6 +6,7 @@
 #include "db/sql_text.h"
 #include "platform/common/diag.h"
 #include "platform/common/strprintf.h"
+#include "platform/common/textnum.h"
 
 namespace zentu::attendance {
 
@@ -54,7 +55,7 @@ void markAbsent(PeriodRecord& record, const std::string& absentStatus, int n) {
   record.text[PeriodRecord::Status] = absentStatus;
   record.text[PeriodRecord::Time] = "";
   record.text[PeriodRecord::Absent] = "1";
-  record.text[PeriodRecord::AbsenceFraction] = strprintf("%.2f", 1.0 / n);
+  record.text[PeriodRecord::AbsenceFraction] = formatFixed(1.0 / n, 2);
 }
 
 // Reports a step's failure the way every matching step does.

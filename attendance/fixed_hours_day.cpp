@@ -14,8 +14,8 @@ namespace {
 using S = FixedHoursSettings;
 
 int intSetting(const FixedHoursSettings& s, S::Column c) { return parseSigned32(s[c]); }
-double realSetting(const FixedHoursSettings& s, S::Column c) { return std::atof(s[c].c_str()); }
-double number(const PeriodRecord& r, PeriodRecord::Index i) { return std::atof(r.text[i].c_str()); }
+double realSetting(const FixedHoursSettings& s, S::Column c) { return parseLeadingDecimal(s[c]).value_or(0); }
+double number(const PeriodRecord& r, PeriodRecord::Index i) { return parseLeadingDecimal(r.text[i]).value_or(0); }
 
 constexpr int kMinutesPerDay = 24 * 60;
 

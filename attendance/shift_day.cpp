@@ -37,7 +37,7 @@ struct Shift {
 };
 
 int atoiOf(const PeriodRecord& r, PeriodRecord::Index i) { return parseSigned32(r.text[i]); }
-double atofOf(const PeriodRecord& r, PeriodRecord::Index i) { return std::atof(r.text[i].c_str()); }
+double atofOf(const PeriodRecord& r, PeriodRecord::Index i) { return parseLeadingDecimal(r.text[i]).value_or(0); }
 
 }  // namespace
 

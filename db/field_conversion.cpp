@@ -6,6 +6,7 @@
 
 #include "platform/common/strprintf.h"
 #include "platform/dataaccess/jet_datetime.h"
+#include "platform/common/textnum.h"
 
 namespace zentu::db {
 namespace {
@@ -17,7 +18,7 @@ bool isInteger(const FieldVariant& v) {
 }
 
 // The number a text starts with (0 when it starts with none).
-double leadingNumber(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+double leadingNumber(const std::string& text) { return parseLeadingDecimal(text).value_or(0); }
 
 // Half-to-even rounding to a whole number kept modulo 2^32, so an unsigned
 // 32-bit value held as a real reads back unchanged.
@@ -66,7 +67,7 @@ std::string readText(const FieldVariant& v, const char* dateFormat) {
     case FieldVariant::Int16:
     case FieldVariant::Int32:
     case FieldVariant::Int64: return std::to_string(v.integer);
-    case FieldVariant::Double: return strprintf("%.15g", v.real);
+    case FieldVariant::Double: return formatGeneral(v.real, 15);
     case FieldVariant::Date: {
       auto d = dataaccess::parseJetDateTime(v.text);
       if (!d) return v.text;

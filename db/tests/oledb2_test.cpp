@@ -7,6 +7,7 @@
 #include "db/sql_text.h"
 #include "db/testing/temp_database.h"
 #include "platform/common/strprintf.h"
+#include "platform/common/testing/comma_decimal_locale.h"
 
 namespace {
 
@@ -52,6 +53,14 @@ TEST(FieldConversion, NumericReadingsOfEveryKind) {
     EXPECT_EQ(zentu::db::readInt(c.in), c.asInt);
     EXPECT_DOUBLE_EQ(zentu::db::readDouble(c.in), c.asDouble);
   }
+}
+
+TEST(FieldConversion, NumbersReadAndPrintAlikeUnderACommaLocale) {
+  zentu::testing::CommaDecimalLocale comma;
+  EXPECT_DOUBLE_EQ(zentu::db::readDouble(variant(FieldVariant::Text, 0, 0, "2.5")), 2.5);
+  EXPECT_EQ(zentu::db::readLong(variant(FieldVariant::Text, 0, 0, "3.5")), 4);
+  EXPECT_EQ(zentu::db::readText(variant(FieldVariant::Double, 0, 0.25), nullptr), "0.25");
+  EXPECT_DOUBLE_EQ(zentu::db::readDouble(variant(FieldVariant::Text, 0, 0, "0x10")), 0);  // no hexadecimal
 }
 
 TEST(FieldConversion, TextAndDateReadings) {

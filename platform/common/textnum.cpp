@@ -1,6 +1,8 @@
 #include "textnum.h"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace zentu {
@@ -66,6 +68,38 @@ size_t hexPairsToBytes(std::string_view text, uint8_t* out, size_t max) {
     out[n++] = static_cast<uint8_t>(hi * 16 + lo);
   }
   return n;
+}
+
+std::optional<double> parseLeadingDecimal(std::string_view text, size_t* used) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  // from_chars takes a minus sign but no plus sign, and no blanks.
+  size_t start = i;
+  if (i < text.size() && text[i] == '+') {
+    start = i + 1;
+    if (start < text.size() && text[start] == '-') return std::nullopt;
+  }
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data() + start, text.data() + text.size(), value);
+  if (ec != std::errc() || !std::isfinite(value)) return std::nullopt;
+  if (used) *used = static_cast<size_t>(end - text.data());
+  return value;
+}
+
+namespace {
+
+std::string formatWith(double value, std::chars_format style, int precision) {
+  char buf[400];  // any double in fixed notation with up to 60 decimals
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, style, precision);
+  return ec == std::errc() ? std::string(buf, end) : std::string();
+}
+
+}  // namespace
+
+std::string formatFixed(double value, int decimals) { return formatWith(value, std::chars_format::fixed, decimals); }
+
+std::string formatGeneral(double value, int precision) {
+  return formatWith(value, std::chars_format::general, precision);
 }
 
 }  // namespace zentu

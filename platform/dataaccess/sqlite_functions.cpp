@@ -2,12 +2,12 @@
 
 #include <sqlite3.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "platform/common/textnum.h"
 #include "platform/dataaccess/jet_datetime.h"
 
 namespace zentu::dataaccess {
@@ -18,17 +18,13 @@ std::string textOf(sqlite3_value* v) {
   return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v))) : std::string();
 }
 
-// A whole text that reads as a finite number ("nan" and "inf", which strtod
-// reads, are no numbers of the dialect).
+// A whole text that reads as a decimal number, blanks around it allowed.
 std::optional<double> numberFromText(const std::string& text) {
-  const char* begin = text.c_str();
-  while (*begin == ' ' || *begin == '\t') ++begin;
-  if (*begin == '\0') return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  double d = std::strtod(begin, &end);
-  while (*end == ' ' || *end == '\t') ++end;
-  if (*end != '\0' || errno == ERANGE || !std::isfinite(d)) return std::nullopt;
+  size_t used = 0;
+  std::optional<double> d = parseLeadingDecimal(text, &used);
+  if (!d) return std::nullopt;
+  while (used < text.size() && (text[used] == ' ' || text[used] == '\t')) ++used;
+  if (used != text.size()) return std::nullopt;
   return d;
 }
 

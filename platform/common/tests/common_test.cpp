@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
+
 #include "platform/common/codepage.h"
 #include "platform/common/strprintf.h"
+#include "platform/common/testing/comma_decimal_locale.h"
 #include "platform/common/textnum.h"
 
 using namespace zentu;
@@ -34,6 +38,45 @@ TEST(TextNum, HexPairsStopAtFirstBadPair) {
   EXPECT_EQ(out[2], 9);  // untouched
   EXPECT_EQ(hexPairsToBytes("123", out, 4), 1u);  // a lone digit is not a pair
   EXPECT_EQ(hexPairsToBytes("0102030405", out, 4), 4u);
+}
+
+TEST(TextNum, DecimalNumbersReadTheSameUnderACommaLocale) {
+  struct Case {
+    const char* text;
+    std::optional<double> want;
+    size_t used;
+  } cases[] = {
+      {"1.5", 1.5, 3},        {" \t-0.25 ", -0.25, 7}, {"+2e3x", 2000.0, 4}, {".5", 0.5, 2},
+      {"12abc", 12.0, 2},     {"1,5", 1.0, 1},          {"0x10", 0.0, 1},     // hexadecimal is no number
+      {"", std::nullopt, 0},  {"abc", std::nullopt, 0}, {"+-1", std::nullopt, 0},
+      {"nan", std::nullopt, 0}, {"-inf", std::nullopt, 0}, {"1e999", std::nullopt, 0},
+  };
+  zentu::testing::CommaDecimalLocale comma;
+  for (const Case& c : cases) {
+    size_t used = 0;
+    EXPECT_EQ(parseLeadingDecimal(c.text, &used), c.want) << c.text;
+    if (c.want) EXPECT_EQ(used, c.used) << c.text;
+  }
+}
+
+TEST(TextNum, DecimalFormattingMatchesPrintfWithAPoint) {
+  const double values[] = {0.5, 1.0 / 3, -2.25, 1e20, 123456789012345.0, 1e-7, 0.0};
+  std::string fixed[std::size(values)], general[std::size(values)];
+  {
+    zentu::testing::CommaDecimalLocale comma;
+    for (size_t i = 0; i < std::size(values); ++i) {
+      fixed[i] = formatFixed(values[i], 2);
+      general[i] = formatGeneral(values[i], 15);
+    }
+  }
+  // Under the C locale printf itself writes a point: the texts must agree.
+  for (size_t i = 0; i < std::size(values); ++i) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", values[i]);
+    EXPECT_EQ(fixed[i], buf);
+    std::snprintf(buf, sizeof buf, "%.15g", values[i]);
+    EXPECT_EQ(general[i], buf);
+  }
 }
 
 TEST(Codepage, RoundTripAndWholeCharacterCut) {

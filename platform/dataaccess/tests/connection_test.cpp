@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include "platform/common/testing/comma_decimal_locale.h"
+#include "platform/common/textnum.h"
 #include "platform/dataaccess/connection.h"
 #include "platform/dataaccess/connection_string.h"
 #include "platform/dataaccess/error.h"
@@ -111,11 +113,13 @@ TEST_F(ConnectionWithTable, DialectFunctionsWorkInStatements) {
       {"abs(datediff('n',d,#2026-03-05 23:50:00#))", "9"},
       {"datediff('s',#2026-03-05 23:59:00#,d)", "0"},
   };
+  // Number texts read alike whatever locale the host process has set.
+  zentu::testing::CommaDecimalLocale comma;
   for (const Case& c : cases) {
     auto rs = db_->query(std::string("select ") + c.expr + " from t");
     const Value& v = rs->field(0);
     std::string text = v.kind == Value::Int32 || v.kind == Value::Int64 ? std::to_string(v.integer)
-                       : v.kind == Value::Double                          ? std::to_string(v.real).substr(0, 4)
+                       : v.kind == Value::Double                          ? zentu::formatGeneral(v.real, 15)
                                                                           : v.text;
     EXPECT_EQ(text, c.expected) << c.expr;
   }
@@ -135,6 +139,7 @@ TEST_F(ConnectionWithTable, BadStatementsRaiseErrorsWithTheEngineMessage) {
       {"select clng(5000000000) from t", "overflow"},
       {"select dateadd('d','nan',d) from t", "mismatch"},
       {"select cdbl('inf') from t", "mismatch"},
+      {"select cdbl('0x10') from t", "mismatch"},
       {"select * from t where d=#2026-02-30#", "date"},
       {"selec * from t", "syntax"},
   };
