@@ -1,9 +1,13 @@
 #include "platform/automation/coerce.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
+
+#include "platform/common/textnum.h"
 
 namespace zentu::automation {
 
@@ -111,8 +115,12 @@ HRESULT toText(const Variant& value, std::u16string& out) {
     case VT::R8: {
         double d = v.r8();
         if (d == 0) d = 0;  // no "-0"
-        std::snprintf(buffer, sizeof buffer, "%.15G", d);
-        break;
+        // "%.15G" with a decimal point whatever the host's locale, so that the
+        // text reads back as the same number.
+        std::string text = formatGeneral(d, 15);
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        out = utf8ToUtf16(text);
+        return S_OK;
     }
     default: return DISP_E_TYPEMISMATCH;
     }

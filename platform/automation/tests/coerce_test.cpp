@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/automation/coerce.h"
+#include "platform/common/testing/comma_decimal_locale.h"
 
 using namespace zentu::automation;
 
@@ -82,6 +83,25 @@ TEST(Coerce, ConvertsAsAnAutomationRuntime) {
         if (c.hr == S_OK) {
             EXPECT_TRUE(same(out, c.expected)) << c.what;
         }
+    }
+}
+
+TEST(Coerce, NumbersAndTextsConvertAlikeUnderACommaLocale) {
+    zentu::testing::CommaDecimalLocale comma;
+    struct Case {
+        Variant in;
+        VT target;
+        Variant want;
+    } cases[] = {
+        {Variant(0.25), VT::BSTR, Variant("0.25")},
+        {Variant(1e20), VT::BSTR, Variant("1E+20")},
+        {Variant(-1.5e-7), VT::BSTR, Variant("-1.5E-07")},
+        {Variant("2.5"), VT::R8, Variant(2.5)},
+    };
+    for (const Case& c : cases) {
+        Variant out;
+        ASSERT_EQ(coerce(c.in, c.target, out), S_OK);
+        EXPECT_TRUE(same(out, c.want)) << int(c.target);
     }
 }
 
