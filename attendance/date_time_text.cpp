@@ -1,6 +1,8 @@
 #include "attendance/date_time_text.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <ctime>
 
 #include "platform/common/civil_calendar.h"
@@ -96,7 +98,11 @@ LocalDateTime fromCalendarSeconds(int64_t seconds) {
     --days;
   }
   LocalDateTime v;
-  civilFromDays(days, v.year, v.month, v.day);
+  int64_t year = 0;
+  civilFromDays(days, year, v.month, v.day);
+  // Saturated rather than wrapped, so that a range check on it sees a year
+  // out of range as out of range.
+  v.year = static_cast<int>(std::clamp<int64_t>(year, INT_MIN, INT_MAX));
   v.hour = static_cast<int>(rest / 3600);
   v.minute = static_cast<int>(rest % 3600 / 60);
   v.second = static_cast<int>(rest % 60);
@@ -134,8 +140,7 @@ LocalDateTime DateAdd(char unit, long n, std::string_view text) {
   std::optional<LocalDateTime> value = parseDateTime(text);
   if (!value) throw BadDateTime("not a date-time: " + std::string(text));
   // Years 100..9999 lie about 3.2e11 seconds apart, so a larger step leaves them
-  // whatever the start. Refusing it first keeps the product from overflowing and
-  // the year (an int in civilFromDays) from wrapping back into the range.
+  // whatever the start; refusing it first keeps the product from overflowing.
   constexpr int64_t kMaxStepSeconds = 400'000'000'000;
   const int64_t step = unitSeconds(unit);
   if (n > kMaxStepSeconds / step || n < -kMaxStepSeconds / step) throw BadDateTime("date-time out of range");

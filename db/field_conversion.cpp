@@ -1,12 +1,10 @@
 #include "db/field_conversion.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <ctime>
 
-#include "platform/common/strprintf.h"
-#include "platform/dataaccess/jet_datetime.h"
 #include "platform/common/textnum.h"
+#include "platform/dataaccess/jet_datetime.h"
 
 namespace zentu::db {
 namespace {

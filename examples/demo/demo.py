@@ -275,9 +275,9 @@ def enter_leave(console, cs, env, build, db, first, days):
     people = [r[0] for r in db.execute("select id from SYS_EMPLOYEE where kh<>'0' and bmid=1 order by id")]
     requests = [("事假", "08:00", "17:00"), ("病假", "08:00", "12:00"), ("事假", "13:00", "17:00")]
     entered = []
+    if len(weekdays) < 2 or len(people) < len(requests):
+        requests = []  # too small a sample for them
     for k, (kind, begin, end) in enumerate(requests):
-        if len(weekdays) < 2 or len(people) < len(requests):
-            break
         day, emp = weekdays[1 + k % (len(weekdays) - 1)], people[k]
         jet(cs, f"insert into KAOQ_QJCC(gzbhid,date8,lb,time8,end_time8) "
                 f"values({emp},#{day:%Y-%m-%d}#,'{kind}','{begin}','{end}')", env, build)

@@ -5,10 +5,10 @@
 
 namespace zentu::calendar {
 
-inline bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+inline bool isLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 // month 1..12
-inline int daysInMonth(int year, int month) {
+inline int daysInMonth(int64_t year, int month) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
 }
@@ -24,8 +24,9 @@ inline int64_t daysFromCivil(int64_t year, unsigned month, unsigned day) {
   return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
-// The date `days` days after 1970-01-01.
-inline void civilFromDays(int64_t days, int& year, int& month, int& day) {
+// The date `days` days after 1970-01-01. The year is 64-bit so that callers
+// range-check the true year, never one wrapped into their range.
+inline void civilFromDays(int64_t days, int64_t& year, int& month, int& day) {
   days += 719468;
   const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
   const unsigned doe = static_cast<unsigned>(days - era * 146097);
@@ -34,7 +35,7 @@ inline void civilFromDays(int64_t days, int& year, int& month, int& day) {
   const unsigned mp = (5 * doy + 2) / 153;
   day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
   month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (month <= 2));
+  year = static_cast<int64_t>(yoe) + era * 400 + (month <= 2);
 }
 
 }  // namespace zentu::calendar

@@ -138,17 +138,14 @@ int64_t toSerialSeconds(const JetDateTime& v) {
 std::optional<JetDateTime> fromSerialSeconds(int64_t seconds) {
   int64_t days = floorDiv(seconds, 86400);
   int64_t rest = seconds - days * 86400;
-  // Bound the day first: civilFromDays hands the year out as an int, and a year
-  // beyond it would wrap into 100..9999 and pass the check below.
-  static const int64_t kFirstDay = daysFromCivil(100, 1, 1) - kDayZero;
-  static const int64_t kLastDay = daysFromCivil(9999, 12, 31) - kDayZero;
-  if (days < kFirstDay || days > kLastDay) return std::nullopt;
   JetDateTime v;
-  civilFromDays(days + kDayZero, v.year, v.month, v.day);
+  int64_t year = 0;
+  civilFromDays(days + kDayZero, year, v.month, v.day);
+  if (year < 100 || year > 9999) return std::nullopt;
+  v.year = static_cast<int>(year);
   v.hour = static_cast<int>(rest / 3600);
   v.minute = static_cast<int>(rest / 60 % 60);
   v.second = static_cast<int>(rest % 60);
-  if (v.year < 100 || v.year > 9999) return std::nullopt;
   return v;
 }
 

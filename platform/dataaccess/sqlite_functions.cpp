@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
