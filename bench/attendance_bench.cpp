@@ -27,6 +27,7 @@
 #include "bench/statement_replay.h"
 #include "db/schema.h"
 #include "platform/common/strprintf.h"
+#include "tools/common/command_line.h"
 
 using zentu::strprintf;
 using zentu::attendance::RunKind;
@@ -148,9 +149,16 @@ Measured measure(const std::string& dir, const Shape& shape) {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows as it comes, also into a file
   Shape shape;
-  if (argc > 1) shape.employees = std::max(1, atoi(argv[1]));
-  if (argc > 2) shape.days = std::clamp(atoi(argv[2]), 1, 31);
-  if (argc > 3) shape.rounds = std::max(1, atoi(argv[3]));
+  const zentu::cli::Program program{"attendance_bench",
+                                    "Usage: attendance_bench [EMPLOYEES [DAYS [ROUNDS]]]\n"
+                                    "Employee-days per second of fixed-hours and shift runs, and the ratio of a\n"
+                                    "run's time to the same statements run directly on SQLite, at EMPLOYEES and\n"
+                                    "twice as many. DAYS 1 to 31; ROUNDS measured, the median taken.\n"};
+  zentu::cli::answerHelpAndVersion(program, argc, argv);
+  zentu::cli::expectAtMost(program, argc, argv, 3);
+  shape.employees = int(zentu::cli::positionalNumber(program, argc, argv, 1, "EMPLOYEES", 1, 100000, shape.employees));
+  shape.days = int(zentu::cli::positionalNumber(program, argc, argv, 2, "DAYS", 1, 31, shape.days));
+  shape.rounds = int(zentu::cli::positionalNumber(program, argc, argv, 3, "ROUNDS", 1, 1000, shape.rounds));
 
   const std::string dir = zentu::bench::makeScratchFolder("attendance-bench");
 

@@ -23,6 +23,7 @@
 #include "db/schema.h"
 #include "patrol/evaluation.h"
 #include "platform/common/strprintf.h"
+#include "tools/common/command_line.h"
 
 using zentu::strprintf;
 using zentu::bench::check;
@@ -112,10 +113,18 @@ Took runEngine(const std::string& path, const Shape& shape) {
 
 int main(int argc, char** argv) {
   Shape shape;
-  if (argc > 1) shape.users = std::max(1, atoi(argv[1]));
-  if (argc > 2) shape.days = std::clamp(atoi(argv[2]), 1, 31);
-  if (argc > 3) shape.checkpointsPerLine = std::max(1, atoi(argv[3]));
-  if (argc > 4) shape.rounds = std::max(1, atoi(argv[4]));
+  const zentu::cli::Program program{"patrol_bench",
+                                    "Usage: patrol_bench [USERS [DAYS [CHECKPOINTS [ROUNDS]]]]\n"
+                                    "Checkpoints per second of a patrol run, and the ratio of its time to the\n"
+                                    "same statements run directly on SQLite. DAYS 1 to 31; CHECKPOINTS per line;\n"
+                                    "ROUNDS measured, the median taken.\n"};
+  zentu::cli::answerHelpAndVersion(program, argc, argv);
+  zentu::cli::expectAtMost(program, argc, argv, 4);
+  shape.users = int(zentu::cli::positionalNumber(program, argc, argv, 1, "USERS", 1, 100000, shape.users));
+  shape.days = int(zentu::cli::positionalNumber(program, argc, argv, 2, "DAYS", 1, 31, shape.days));
+  shape.checkpointsPerLine =
+      int(zentu::cli::positionalNumber(program, argc, argv, 3, "CHECKPOINTS", 1, 1000, shape.checkpointsPerLine));
+  shape.rounds = int(zentu::cli::positionalNumber(program, argc, argv, 4, "ROUNDS", 1, 1000, shape.rounds));
 
   const std::string dir = zentu::bench::makeScratchFolder("patrol-bench");
   const std::string base = dir + "/base.db", work = dir + "/work.db";

@@ -7,11 +7,18 @@
 #include "bench/sync_bench_common.h"
 #include "platform/common/strprintf.h"
 #include "sync/sync_jobs.h"
+#include "tools/common/command_line.h"
 #include "tools/simulator/sim_server.h"
 
 int main(int argc, char** argv) {
   using namespace zentu;
-  const int records = argc > 1 ? std::atoi(argv[1]) : 200;
+  const cli::Program program{"sync_bench_collect",
+                             "Usage: sync_bench_collect [RECORDS]\n"
+                             "The wall time of collecting RECORDS access records (default 200) from the\n"
+                             "simulator over UDP, as a ratio to the floor set by the protocol's pauses.\n"};
+  cli::answerHelpAndVersion(program, argc, argv);
+  cli::expectAtMost(program, argc, argv, 1);
+  const int records = int(cli::positionalNumber(program, argc, argv, 1, "RECORDS", 1, 1000000, 200));
   bench::BenchDatabase db;
   db.database().Execute("insert into MJ_HARDWARE_MJKZQCS(coding,mjkzqbh,protocol,client_ip,server_ip) "
                         "values(101,1,2,'127.0.0.1','127.0.0.1')");

@@ -7,11 +7,18 @@
 #include "bench/sync_bench_common.h"
 #include "platform/common/strprintf.h"
 #include "sync/sync_jobs.h"
+#include "tools/common/command_line.h"
 #include "tools/simulator/loopback_link.h"
 
 int main(int argc, char** argv) {
   using namespace zentu;
-  const int holders = argc > 1 ? std::atoi(argv[1]) : 3000;
+  const cli::Program program{"sync_bench_download",
+                             "Usage: sync_bench_download [HOLDERS]\n"
+                             "Downloads HOLDERS card holders (default 3000) to an in-process simulated\n"
+                             "controller: frames sent against the minimum the page sizes allow, and time.\n"};
+  cli::answerHelpAndVersion(program, argc, argv);
+  cli::expectAtMost(program, argc, argv, 1);
+  const int holders = int(cli::positionalNumber(program, argc, argv, 1, "HOLDERS", 1, 1000000, 3000));
   bench::BenchDatabase db;
   auto& database = db.database();
   database.Execute("insert into MJ_HARDWARE_MJKZQCS(coding,mjkzqbh,protocol) values(101,1,3)");

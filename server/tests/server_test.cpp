@@ -230,13 +230,23 @@ TEST_F(ServerTest, RegsvrSaysWhatItDid) {
     EXPECT_EQ(out, "zentu-regsvr: unregistered " + lib + " from " + registry + "\n");
     EXPECT_TRUE(zentu::registry::loadRegistry(registry).empty());
 
+    // A bare file name in the current folder, and a relative path, register the full path.
+    const fs::path libPath(lib);
+    const std::string inLibFolder = "cd '" + libPath.parent_path().string() + "' && " + ZENTU_REGSVR_PATH + " ";
+    ASSERT_EQ(run(inLibFolder + libPath.filename().string(), out), 0) << out;
+    EXPECT_EQ(out, "zentu-regsvr: registered " + lib + " in " + registry + "\n");
+    ASSERT_EQ(run(inLibFolder + "-u ../" + libPath.parent_path().filename().string() + "/" +
+                      libPath.filename().string(), out), 0) << out;
+    EXPECT_EQ(out, "zentu-regsvr: unregistered " + lib + " from " + registry + "\n");
+
     struct {
         std::string args;
         int status;
         const char* says;
     } failures[] = {
-        {"", 2, "usage"},
-        {"-x " + lib, 2, "usage"},
+        {"", 2, "no LIBRARY given"},
+        {"-x " + lib, 2, "unknown option '-x'"},
+        {lib + " " + lib, 2, "one LIBRARY only"},
         {(dir / "nothing.so").string(), 1, "cannot load"},
         {"/bin/sh", 1, "cannot load"},
     };

@@ -61,7 +61,9 @@ SearchDialog::SearchDialog(EditorFinder* finder, Hooks hooks, QWidget* parent)
                                                                                       : QString();
     };
   if (!hooks_.startEditor)
-    hooks_.startEditor = [](const QString& path) { QProcess::startDetached(notepadProgram(), {path}); };
+    hooks_.startEditor = [](const QString& path) {
+      QProcess::startDetached(notepadProgram(), {QStringLiteral("--"), path});  // a path is never an option
+    };
   if (!hooks_.showMessage)
     hooks_.showMessage = [this](const QString& text) { QMessageBox::information(this, QStringLiteral("提示"), text); };
   build();

@@ -1,8 +1,10 @@
 // zentu-regsvr [-u] LIBRARY: calls a server library's registration entry point
 // (or, with -u, its unregistration entry point) and says what it did.
 #include <dlfcn.h>
+#include <link.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -11,33 +13,63 @@
 #include "platform/automation/coerce.h"
 #include "platform/automation/server_entry.h"
 #include "platform/runtime/registry.h"
+#include "tools/common/command_line.h"
 
 using namespace zentu::automation;
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr, "usage: zentu-regsvr [-u] LIBRARY\n"
-                         "  registers the automation classes of LIBRARY in the registry file\n"
-                         "  (ZENTU_REGISTRY, else $XDG_CONFIG_HOME/zentu/registry); -u removes them\n");
-    return 2;
+const char kHelp[] =
+    "Usage: zentu-regsvr [-u] LIBRARY\n"
+    "\n"
+    "Registers the automation classes of the server library LIBRARY in the registry\n"
+    "file (ZENTU_REGISTRY when set, else $XDG_CONFIG_HOME/zentu/registry), recording\n"
+    "the library's full path; -u removes them again. LIBRARY is a path, absolute or\n"
+    "relative to the current folder, or a bare file name: one in the current folder\n"
+    "is taken first, else the system's library path is searched.\n"
+    "\n"
+    "  -u, --unregister   remove the classes instead of adding them\n"
+    "  --help             this text\n"
+    "  --version          the version of Zentu\n"
+    "\n"
+    "Exit status: 0 done, 1 the library could not be loaded or registered, 2 bad arguments.\n";
+
+const zentu::cli::Program kProgram{"zentu-regsvr", kHelp};
+
+// The file dlopen is to load: an existing file as given (a bare name in the
+// current folder included) by its absolute path; otherwise the text unchanged,
+// so that dlopen searches the library path for a bare name.
+std::string libraryToLoad(const std::string& given) {
+    char resolved[PATH_MAX];
+    if (::access(given.c_str(), F_OK) == 0 && ::realpath(given.c_str(), resolved)) return resolved;
+    return given;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    zentu::cli::answerHelpAndVersion(kProgram, argc, argv);
     bool unregister = false;
-    const char* library = nullptr;
+    bool optionsEnd = false;
+    std::string library;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-u") == 0 && !unregister) unregister = true;
-        else if (argv[i][0] != '-' && !library) library = argv[i];
-        else return usage();
+        const std::string arg = argv[i];
+        if (!optionsEnd && arg == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && (arg == "-u" || arg == "--unregister")) {
+            unregister = true;
+        } else if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
+            zentu::cli::usageError(kProgram, "unknown option " + zentu::cli::quoted(arg));
+        } else if (library.empty() && !arg.empty()) {
+            library = arg;
+        } else {
+            zentu::cli::usageError(kProgram, "unexpected argument " + zentu::cli::quoted(arg) +
+                                                 (library.empty() ? "" : " (one LIBRARY only)"));
+        }
     }
-    if (!library) return usage();
+    if (library.empty()) zentu::cli::usageError(kProgram, "no LIBRARY given");
 
-    char resolved[PATH_MAX];
-    // dlopen searches the library path for a bare name; a path is used as given, absolute.
-    std::string path = std::strchr(library, '/') && ::realpath(library, resolved) ? resolved : library;
+    const std::string path = libraryToLoad(library);
 
     const std::string registryFile = zentu::registry::registryPath();
     try {
@@ -52,21 +84,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zentu-regsvr: cannot load %s: %s\n", path.c_str(), ::dlerror());
         return 1;
     }
+    // What the library registers is the file actually loaded, also when dlopen found it by search.
+    std::string loaded = path;
+    struct link_map* map = nullptr;
+    if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name) loaded = map->l_name;
     const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
     auto fn = reinterpret_cast<DllRegisterServerFn>(::dlsym(handle, entry));
     if (!fn) {
-        std::fprintf(stderr, "zentu-regsvr: %s has no entry point %s\n", path.c_str(), entry);
+        std::fprintf(stderr, "zentu-regsvr: %s has no entry point %s\n", loaded.c_str(), entry);
         ::dlclose(handle);
         return 1;
     }
     HRESULT hr = fn();
     ::dlclose(handle);
     if (failed(hr)) {
-        std::fprintf(stderr, "zentu-regsvr: %s in %s failed: 0x%08X (%s)\n", entry, path.c_str(), unsigned(hr),
+        std::fprintf(stderr, "zentu-regsvr: %s in %s failed: 0x%08X (%s)\n", entry, loaded.c_str(), unsigned(hr),
                      hresultName(hr));
         return 1;
     }
-    std::printf("zentu-regsvr: %s %s %s %s\n", unregister ? "unregistered" : "registered", path.c_str(),
+    std::printf("zentu-regsvr: %s %s %s %s\n", unregister ? "unregistered" : "registered", loaded.c_str(),
                 unregister ? "from" : "in", registryFile.c_str());
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "protocol/serial_port.h"
+#include "tools/common/command_line.h"
 #include "tools/simulator/controller_model.h"
 #include "tools/simulator/sim_server.h"
 
@@ -46,8 +47,11 @@ const char kUsage[] =
     "  --split-pause-ms N   pause N ms between those pieces\n"
     "\n"
     "  --help               this text\n"
+    "  --version            the version of Zentu\n"
     "\n"
     "Stops cleanly on SIGINT or SIGTERM.\n";
+
+const zentu::cli::Program kProgram{"zentu-simulator", kUsage};
 
 zentu::sim::SimulatorServer* g_server = nullptr;
 
@@ -60,12 +64,15 @@ void onSignal(int) {
   std::exit(2);
 }
 
+// An argument error: said on standard error with a pointer to --help, status 2.
+[[noreturn]] void badArgument(const std::string& message) { zentu::cli::usageError(kProgram, message); }
+
 unsigned numberArgument(const std::string& option, const char* text, unsigned max) {
   char* end = nullptr;
   errno = 0;
   unsigned long v = std::strtoul(text, &end, 10);
   if (!*text || *end || errno || v > max || text[0] == '-')
-    die(option + " expects a whole number from 0 to " + std::to_string(max) + ", got \"" + text + "\"");
+    badArgument(option + " expects a whole number from 0 to " + std::to_string(max) + ", got \"" + text + "\"");
   return static_cast<unsigned>(v);
 }
 
@@ -83,22 +90,23 @@ Options parseArguments(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> const char* {
-      if (i + 1 >= argc) die(arg + " needs a value");
+      if (i + 1 >= argc) badArgument(arg + " needs a value");
       return argv[++i];
     };
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      std::exit(0);
+    if (zentu::cli::isHelpOption(arg)) {
+      zentu::cli::showHelp(kProgram);
+    } else if (zentu::cli::isVersionOption(arg)) {
+      zentu::cli::showVersion(kProgram);
     } else if (arg == "--udp") {
       std::string v = value();
       size_t colon = v.rfind(':');
-      if (colon == std::string::npos || colon == 0) die("--udp expects HOST:PORT, got \"" + v + "\"");
+      if (colon == std::string::npos || colon == 0) badArgument("--udp expects HOST:PORT, got \"" + v + "\"");
       o.udp = {{v.substr(0, colon), static_cast<uint16_t>(numberArgument("--udp port", v.c_str() + colon + 1, 65535))}};
     } else if (arg == "--serial") {
       o.serial = true;
     } else if (arg == "--link-com") {
       unsigned n = numberArgument(arg, value(), 255);
-      if (n == 0) die("--link-com expects a COM number from 1 to 255");
+      if (n == 0) badArgument("--link-com expects a COM number from 1 to 255, got \"0\"");
       o.linkCom = static_cast<int>(n);
     } else if (arg == "--serial-dir") {
       o.serialDir = value();
@@ -117,11 +125,11 @@ Options parseArguments(int argc, char** argv) {
     } else if (arg == "--split-pause-ms") {
       o.faults.splitPauseMs = numberArgument(arg, value(), 60000);
     } else {
-      die("unknown argument \"" + arg + "\" (see --help)");
+      zentu::cli::usageError(kProgram, "unknown argument " + zentu::cli::quoted(arg));
     }
   }
-  if (!o.udp && !o.serial) die("give --udp HOST:PORT and/or --serial (see --help)");
-  if (o.linkCom && !o.serial) die("--link-com needs --serial");
+  if (!o.udp && !o.serial) badArgument("give --udp HOST:PORT and/or --serial (see --help)");
+  if (o.linkCom && !o.serial) badArgument("--link-com needs --serial");
   return o;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "db/schema.h"
 #include "platform/common/strprintf.h"
 
 namespace zentu::tools {
@@ -48,15 +49,30 @@ bool isControllerCode(const std::string& code) {
 }
 
 DatabaseControllerDirectory::DatabaseControllerDirectory(const std::string& programDir)
-    : connectionString_(extractionConnectionString(programDir)), databasePath_(extractionDatabasePath(programDir)) {}
+    : DatabaseControllerDirectory(extractionConnectionString(programDir), extractionDatabasePath(programDir)) {}
+
+DatabaseControllerDirectory::DatabaseControllerDirectory(std::string connectionString, std::string databasePath)
+    : connectionString_(std::move(connectionString)), databasePath_(std::move(databasePath)) {}
+
+std::unique_ptr<DatabaseControllerDirectory> DatabaseControllerDirectory::forDatabase(
+    const std::string& connectionOrPath) {
+  const bool isConnectionString = connectionOrPath.find('=') != std::string::npos ||
+                                  connectionOrPath.find("://") != std::string::npos;
+  if (isConnectionString)
+    return std::unique_ptr<DatabaseControllerDirectory>(new DatabaseControllerDirectory(connectionOrPath, {}));
+  return std::unique_ptr<DatabaseControllerDirectory>(
+      new DatabaseControllerDirectory(db::connectionStringFor(connectionOrPath), connectionOrPath));
+}
 
 void DatabaseControllerDirectory::open() {
   std::error_code ignored;
-  if (!std::filesystem::is_regular_file(databasePath_, ignored))
+  if (!databasePath_.empty() && !std::filesystem::is_regular_file(databasePath_, ignored))
     throw DirectoryError(strprintf("找不到数据库文件：%s", databasePath_.c_str()));
   try {
     database_.Open(connectionString_, "", "");
   } catch (const oledb2::CADOException& e) {
+    // A connection string may carry a password, so only a file is named.
+    if (databasePath_.empty()) throw DirectoryError(strprintf("无法打开数据库：%s", describe(e).c_str()));
     throw DirectoryError(strprintf("无法打开数据库 %s：%s", databasePath_.c_str(), describe(e).c_str()));
   }
 }

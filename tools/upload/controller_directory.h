@@ -1,6 +1,7 @@
 // Where the extraction tool finds its controllers: the controller table of the
 // management database at the fixed place beside the program.
 #pragma once
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -42,15 +43,20 @@ bool isControllerCode(const std::string& code);
 
 class DatabaseControllerDirectory : public ControllerDirectory {
  public:
+  // The fixed database beside the program.
   explicit DatabaseControllerDirectory(const std::string& programDir);
+  // Another database: a connection string, or the path of an SQLite file.
+  static std::unique_ptr<DatabaseControllerDirectory> forDatabase(const std::string& connectionOrPath);
+
   std::vector<std::string> codes() override;
   std::optional<ControllerAddresses> find(const std::string& code) override;
 
  private:
+  DatabaseControllerDirectory(std::string connectionString, std::string databasePath);
   void open();
 
   std::string connectionString_;
-  std::string databasePath_;
+  std::string databasePath_;  // checked to exist before opening; empty for a connection string
   oledb2::CADODatabase database_;
 };
 

@@ -15,8 +15,9 @@ namespace zentu::tools {
 class ExtractionDialog : public QDialog {
   Q_OBJECT
  public:
-  // programDir ends with '/'. Without a directory the database beside the
-  // program is used; without an opener the UDP transport; without showMessage
+  // programDir: the folder the files are written to, ending with '/'. Without a
+  // directory the database in that folder (qa/data/...) is used; without an
+  // opener the UDP transport; without showMessage
   // a message box captioned with the program's name.
   ExtractionDialog(std::string programDir, ControllerDirectory* directory = nullptr, ExchangeOpener openExchange = {},
                    std::function<void(const QString&)> showMessage = {}, QWidget* parent = nullptr);

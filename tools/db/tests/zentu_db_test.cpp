@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tools/db/text_table.h"
@@ -86,29 +87,72 @@ TEST_F(Tool, InitSampleThenQueryAndUpdate) {
   EXPECT_EQ(names.out, "xm\n-------\nO'Brien\n");
 }
 
-TEST_F(Tool, FailuresExitNonZeroWithTheErrorText) {
+TEST_F(Tool, FailuresAreOneLineNamingTheProblem) {
   std::string file = dir_ + "/zentu.db";
   ASSERT_EQ(run({"init", file}).status, 0);
   struct Case {
     std::vector<std::string> args;
-    int status;
-    const char* inError;
+    std::string error;  // the whole of standard error
   } cases[] = {
-      {{"init", file}, 1, "already exists"},
-      {{"sql", file, "select nothing from XJ_CONFIG"}, 1, "CADORecordset Error"},
-      {{"sql", file, "delete from NO_TABLE"}, 1, "CADODataBase Error"},
-      {{"sql", dir_ + "/missing.db", "select * from XJ_CONFIG"}, 1, "Could not find file"},
-      {{"sql", file}, 2, "usage"},
-      {{"frobnicate"}, 2, "unknown command"},
-      {{"init", file + "2", "--sample", "many"}, 2, "unexpected argument"},
+      {{"init", file}, "zentu-db: database file '" + file + "' already exists\n"},
+      {{"sql", file, "selec * from XJ_CONFIG"}, "zentu-db: near \"selec\": syntax error\n"},
+      {{"sql", file, "select nothing from XJ_CONFIG"}, "zentu-db: near \"nothing\": syntax error\n"},
+      {{"sql", file, "delete from NO_TABLE"}, "zentu-db: no such table: NO_TABLE\n"},
+      {{"sql", dir_ + "/missing.db", "select * from XJ_CONFIG"},
+       "zentu-db: Could not find file '" + dir_ + "/missing.db'.\n"},
   };
   for (const Case& c : cases) {
     Outcome r = run(c.args);
-    EXPECT_EQ(r.status, c.status) << c.args[0] << " " << r.err;
-    EXPECT_NE(r.err.find(c.inError), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(r.err, c.error);
+    EXPECT_EQ(r.out, "");
   }
   EXPECT_FALSE(fs::exists(dir_ + "/missing.db"));
-  EXPECT_FALSE(fs::exists(file + "2"));
+}
+
+TEST_F(Tool, FailedInitLeavesNoDatabaseBehind) {
+  // A file size limit makes the sample's writes fail part way through.
+  std::string file = dir_ + "/big.db";
+  std::string cmd = "trap '' XFSZ; ulimit -f 100; " + quote(tool_) + " init " + quote(file) +
+                    " --sample 300 2>" + quote(dir_ + "/stderr");
+  int status = std::system(("sh -c " + quote(cmd)).c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir_))
+    if (entry.path().filename() != "stderr") left.push_back(entry.path().filename());
+  EXPECT_TRUE(left.empty()) << left.front();
+  std::ifstream err(dir_ + "/stderr");
+  std::string line, more;
+  std::getline(err, line);
+  EXPECT_EQ(line.rfind("zentu-db: ", 0), 0u) << line;
+  EXPECT_NE(line.find(file), std::string::npos) << line;
+  EXPECT_FALSE(std::getline(err, more)) << "more than one line";
+}
+
+TEST_F(Tool, SelectionsAsCsvAndJson) {
+  std::string file = dir_ + "/zentu.db";
+  ASSERT_EQ(run({"init", file, "--sample", "3"}).status, 0);
+  const std::string query =
+      "select top 2 coding, client_ip, null as missing, 1.5 as half, 'a,\"b' as awkward, #2026-03-02# as day "
+      "from MJ_HARDWARE_MJKZQCS order by coding";
+  Outcome csv = run({"sql", "--csv", file, query});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out,
+            "coding,client_ip,missing,half,awkward,day\n"
+            "10001,127.0.0.1,,1.5,\"a,\"\"b\",2026-03-02 00:00:00\n"
+            "10002,,,1.5,\"a,\"\"b\",2026-03-02 00:00:00\n");
+  Outcome json = run({"sql", file, "--json", query});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out,
+            "[\n"
+            "  {\"coding\": 10001, \"client_ip\": \"127.0.0.1\", \"missing\": null, \"half\": 1.5, "
+            "\"awkward\": \"a,\\\"b\", \"day\": \"2026-03-02 00:00:00\"},\n"
+            "  {\"coding\": 10002, \"client_ip\": \"\", \"missing\": null, \"half\": 1.5, "
+            "\"awkward\": \"a,\\\"b\", \"day\": \"2026-03-02 00:00:00\"}\n"
+            "]\n");
+  EXPECT_EQ(run({"sql", "--json", file, "select id from SYS_EMPLOYEE where id<0"}).out, "[]\n");
+  EXPECT_EQ(run({"sql", "--json", file, "update SYS_EMPLOYEE set xm='x' where id=1"}).out, "{\"rowsAffected\": 1}\n");
 }
 
 TEST_F(Tool, HelpForEachCommand) {

@@ -149,6 +149,22 @@ TEST(ControllerDirectoryOnDatabase, ListsAndFindsControllers) {
   EXPECT_FALSE(directory.find("30003").has_value());
 }
 
+TEST(ControllerDirectoryOnDatabase, AnExplicitDatabaseByPathOrConnectionString) {
+  ProgramDir dir;
+  dir.createDatabase({{"10001", "192.0.2.10", "192.0.2.1"}});
+  const std::string file = extractionDatabasePath(dir.path());
+  for (const std::string& given : {file, "Provider=SQLite;Data Source=" + file}) {
+    auto directory = DatabaseControllerDirectory::forDatabase(given);
+    EXPECT_EQ(directory->codes(), std::vector<std::string>{"10001"}) << given;
+  }
+  try {
+    DatabaseControllerDirectory::forDatabase(dir.path() + "elsewhere.db")->codes();
+    ADD_FAILURE() << "a missing database file must fail";
+  } catch (const DirectoryError& e) {
+    EXPECT_EQ(std::string(e.what()), "找不到数据库文件：" + dir.path() + "elsewhere.db");
+  }
+}
+
 TEST(ControllerDirectoryOnDatabase, FailuresNameWhatFailed) {
   ProgramDir missing;
   DatabaseControllerDirectory noFile(missing.path());
