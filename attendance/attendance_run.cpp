@@ -9,6 +9,7 @@
 #include "attendance/shift_day.h"
 #include "db/sql_text.h"
 #include "platform/common/diag.h"
+#include "platform/common/progress_log.h"
 #include "platform/common/strprintf.h"
 
 namespace zentu::attendance {
@@ -170,12 +171,15 @@ int16_t run(RunKind kind, const RunParameters& p, const LanguageStrings& languag
 
   CADORecordset employees(&db.database());
   employees.Open(employeeQuery(p));
+  ProgressLog progress("employees", logEnabled(LogLevel::info) ? employees.CountRecords() : 0);
+  uint64_t done = 0;
   while (!employees.IsEOF()) {
     long id = 0;
     std::string card;
     employees.FieldValue("id", id);
     employees.FieldValue("kh", card);
     evaluateEmployee(db, days, id, card, *start, *end);
+    progress.step(++done);
     employees.MoveNext();
   }
   employees.Close();
@@ -200,7 +204,8 @@ std::string employeeQuery(const RunParameters& p) {
   return sql;
 }
 
-int16_t runAttendance(RunKind kind, const RunParameters& parameters, const LanguageStrings& languageStrings) {
+// The run with every failure turned into its state and a log line.
+static int16_t runGuarded(RunKind kind, const RunParameters& parameters, const LanguageStrings& languageStrings) {
   try {
     return run(kind, parameters, languageStrings);
   } catch (const RunEnd& e) {
@@ -218,6 +223,16 @@ int16_t runAttendance(RunKind kind, const RunParameters& parameters, const Langu
     diag("attendance error");
     return state::kQueryFailed;
   }
+}
+
+int16_t runAttendance(RunKind kind, const RunParameters& parameters, const LanguageStrings& languageStrings) {
+  reloadLogSettings();
+  LogScope scope(strprintf("Attendance %s %s..%s", kind == RunKind::FixedHours ? "NormalTreatment" : "ReverseTreatment",
+                           parameters.startDate.c_str(), parameters.endDate.c_str()));
+  logLine(LogLevel::info, "run started");
+  const int16_t outcome = runGuarded(kind, parameters, languageStrings);
+  if (logEnabled(LogLevel::info)) logLine(LogLevel::info, strprintf("run ended with state %d", outcome));
+  return outcome;
 }
 
 bool launchAttendance(RunKind kind, RunParameters parameters, std::shared_ptr<void> keepAlive) {

@@ -1,11 +1,20 @@
-# zentu_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l1 l2] [TIMEOUT s])
+# zentu_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l1 l2] [TIMEOUT s]
+#                [PRIVATE_NETWORK])
 # Builds one GoogleTest executable and registers its cases with ctest.
+# PRIVATE_NETWORK runs every case in a network namespace of its own with only
+# loopback up (platform/testing/private_network.cpp): for tests that hand bad
+# addresses to code that sends datagrams.
 include(GoogleTest)
 function(zentu_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "PRIVATE_NETWORK" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(T_PRIVATE_NETWORK)
+    # gtest_discover_tests runs the emulator both to list and to run the cases.
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/tests/zentu-private-network)
+    add_dependencies(${T_NAME} zentu-private-network)
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()

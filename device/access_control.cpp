@@ -1,5 +1,7 @@
 #include "device/access_control.h"
 
+#include "platform/common/diag.h"
+#include "platform/common/strprintf.h"
 #include "protocol/serial_ports.h"
 #include "server/class_ids.h"
 
@@ -19,7 +21,11 @@ const MemberTable& CAccessControlCom::memberTable() const {
   return table;
 }
 
-bool CAccessControlCom::Connect(int16_t portIndex, int32_t baudRate) { return link_.Connect(portIndex, baudRate); }
+bool CAccessControlCom::Connect(int16_t portIndex, int32_t baudRate) {
+  reloadLogSettings();
+  LogScope scope("Zentu.AccessControl.Com Connect");
+  return link_.Connect(portIndex, baudRate);
+}
 
 std::string CAccessControlCom::GetAvailablePorts() { return protocol::listSerialPorts(); }
 
@@ -36,8 +42,13 @@ const MemberTable& CAccessControlUdp::memberTable() const {
 
 bool CAccessControlUdp::Connect(const std::string& controllerIp, int32_t controllerPort, const std::string& localIp,
                                 int32_t localPort) {
+  reloadLogSettings();
+  LogScope scope("Zentu.AccessControl.Udp Connect");
   auto isPort = [](int32_t port) { return port >= 0 && port <= 0xFFFF; };
-  if (!isPort(controllerPort) || !isPort(localPort)) return false;
+  if (!isPort(controllerPort) || !isPort(localPort)) {
+    diag(strprintf("port %d or %d is outside 0..65535", controllerPort, localPort));
+    return false;
+  }
   return link_.Connect(controllerIp, static_cast<uint16_t>(controllerPort), localIp,
                        static_cast<uint16_t>(localPort));
 }

@@ -8,6 +8,7 @@
 #include "db/oledb2.h"
 #include "patrol/day_time.h"
 #include "platform/common/diag.h"
+#include "platform/common/progress_log.h"
 #include "platform/common/strprintf.h"
 
 namespace zentu::patrol {
@@ -77,11 +78,14 @@ class Evaluation {
 
     holders_.Close();
     holders_.Open(holderQuery);
+    ProgressLog progress("card holders", logEnabled(LogLevel::info) ? holders_.CountRecords() : 0);
+    uint64_t done = 0;
     for (; !holders_.IsEOF(); holders_.MoveNext()) {
       long holder = 0;
       holders_.FieldValue(0, holder);
       state.store(static_cast<int32_t>(holder));
       for (int64_t i = 0; i <= lastDay; ++i) evaluateDay(static_cast<int>(holder), start.dayNumber + i);
+      progress.step(++done);
     }
     holders_.Close();
     return RunOutcome::Completed;
@@ -269,15 +273,23 @@ class Evaluation {
 }  // namespace
 
 RunOutcome evaluatePatrol(const RunParameters& parameters, std::atomic<int32_t>& state) {
+  reloadLogSettings();
+  LogScope scope(strprintf("Patrol Treatment %s..%s", parameters.startDate.c_str(), parameters.endDate.c_str()));
+  logLine(LogLevel::info, "run started");
+  RunOutcome outcome = RunOutcome::Failed;
   try {
     Evaluation evaluation;
-    return evaluation.run(parameters, state);
+    outcome = evaluation.run(parameters, state);
   } catch (const CADOException& e) {
     diag("patrol:" + e.GetErrorMessage());
   } catch (...) {
     diag("patrol error");
   }
-  return RunOutcome::Failed;
+  if (logEnabled(LogLevel::info))
+    logLine(LogLevel::info, outcome == RunOutcome::Completed   ? "run ended: completed"
+                            : outcome == RunOutcome::Failed    ? "run ended: failed"
+                                                               : "run ended: nothing to do");
+  return outcome;
 }
 
 bool startPatrolRun(const RunRequest& request, std::shared_ptr<void> hold, std::thread::id* threadId) {

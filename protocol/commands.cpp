@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/common/diag.h"
+#include "platform/common/strprintf.h"
 #include "protocol/bytes.h"
 #include "protocol/frame.h"
 #include "protocol/link.h"
@@ -34,6 +36,30 @@ size_t deleteKeyWidth(int fileType) {
   }
 }
 
+const char* commandName(uint8_t command) {
+  switch (command) {
+    case CMD_READ_PARAM: return "ReadParam";
+    case CMD_DELETE_ALL_RECORD: return "DeleteAllRecord";
+    case CMD_RESTART_MACHINE: return "RestartMachine";
+    case CMD_READ_STATE: return "ReadState";
+    case CMD_RESTORE_ALL_RECORD: return "RestoreAllRecord";
+    case CMD_OPEN_DOOR: return "OpenDoor";
+    case CMD_READ_VERSION: return "ReadVersion";
+    case CMD_DELETE_FILE: return "DeleteFile";
+    case CMD_RESET_MACHINE: return "ResetMachine";
+    case CMD_UPDATE_TIME: return "UpdateTime";
+    case CMD_READ_TIME: return "ReadTime";
+    case CMD_READ_RECORD_COUNT: return "ReadRecordCount";
+    case CMD_READ_DATA: return "ReadData";
+    case CMD_WRITE_READ_COUNT: return "WriteReadCount";
+    case CMD_ADD_RECORD: return "AddRecord";
+    case CMD_DELETE_RECORD: return "DeleteRecord";
+    case CMD_READ_ADD_DEL: return "ReadAddDel";
+    case CMD_WRITE_ADD_DEL: return "WriteAddDel";
+    default: return "unknown";
+  }
+}
+
 CommandTiming commandTiming(uint8_t command, uint8_t fileType) {
   switch (command) {
     case CMD_READ_PARAM: return {50, 128, 2};
@@ -62,16 +88,41 @@ CommandTiming commandTiming(uint8_t command, uint8_t fileType) {
 bool ControllerLink::transact(uint8_t command, long address, const uint8_t* data, size_t dataLength,
                               uint8_t fileType, size_t decodedEnd, std::vector<uint8_t>& reply) {
   std::vector<uint8_t> request = buildFrame(command, address, data, dataLength);
-  if (request.empty()) return false;
+  if (request.empty()) {
+    logFailure(command, address, strprintf("%zu data bytes do not fit one frame", dataLength));
+    return false;
+  }
   reply.clear();
-  if (!exchange(request, commandTiming(command, fileType), reply)) return false;
+  failure_.clear();
+  const bool frames = logEnabled(LogLevel::debug);
+  if (frames) logFrame(">", command, request);
+  const bool exchanged = exchange(request, commandTiming(command, fileType), reply);
+  if (frames && !reply.empty()) logFrame("<", command, reply);
+  if (!exchanged) {
+    logFailure(command, address, failure_.empty() ? std::string("no reply") : failure_);
+    return false;
+  }
   if (decodedEnd == 0) return true;
   // The decoded fields must lie in the reply's data, before its checksum: a
   // reply too short for them would hand out its checksum, its end byte or
   // bytes it never carried.
-  if (reply.size() < 2) return false;
-  size_t checksumAt = size_t{reply[1]} - 1;
-  return reply[1] >= 1 && checksumAt < reply.size() && decodedEnd <= checksumAt;
+  if (reply.size() >= 2 && reply[1] >= 1) {
+    size_t checksumAt = size_t{reply[1]} - 1;
+    if (checksumAt < reply.size() && decodedEnd <= checksumAt) return true;
+  }
+  logFailure(command, address, strprintf("reply of %zu bytes is too short for its fields", reply.size()));
+  return false;
+}
+
+void ControllerLink::logFrame(const char* direction, uint8_t command, const std::vector<uint8_t>& frame) const {
+  logLine(LogLevel::debug, strprintf("%s %s %c %s: %s", describe().c_str(), direction, command, commandName(command),
+                                     hexBytes(frame.data(), frame.size()).c_str()));
+}
+
+void ControllerLink::logFailure(uint8_t command, long address, const std::string& why) const {
+  if (!logEnabled(LogLevel::warn)) return;
+  logLine(LogLevel::warn, strprintf("%s: %s (%c) to controller address %ld failed: %s", describe().c_str(),
+                                    commandName(command), command, address & 0xFFFF, why.c_str()));
 }
 
 bool ControllerLink::ReadParam(long address, uint8_t block[61]) {

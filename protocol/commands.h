@@ -27,6 +27,10 @@ enum Command : uint8_t {
   CMD_WRITE_ADD_DEL = 'L',
 };
 
+// The name of a command as the link and the device objects call it
+// ("ReadTime" for 'B'); "unknown" for other codes.
+const char* commandName(uint8_t command);
+
 // Serial settle time, UDP reply capacity and UDP wait of a command; some
 // depend on the file type the request carries. Unknown codes get the common
 // 10 ms / 12 bytes / 2 s.

@@ -41,6 +41,8 @@ class ControllerLink {
   virtual ~ControllerLink() = default;
   virtual bool IsConnected() const = 0;
   virtual void Close() = 0;
+  // Where the link leads, for log lines: "COM3 (/dev/ttyS2)", "UDP 10.0.0.5:4000".
+  virtual std::string describe() const { return "controller link"; }
 
   bool ReadParam(long address, uint8_t block[61]);
   bool ReadState(long address, uint16_t& state, uint8_t record[12]);
@@ -73,7 +75,12 @@ class ControllerLink {
   virtual bool exchange(const std::vector<uint8_t>& request, const CommandTiming& timing,
                         std::vector<uint8_t>& reply) = 0;
 
+  // Why the last exchange failed, set by `exchange` on its failure paths.
+  std::string failure_;
+
  private:
+  void logFrame(const char* direction, uint8_t command, const std::vector<uint8_t>& frame) const;
+  void logFailure(uint8_t command, long address, const std::string& why) const;
   // Builds the request, exchanges it, and accepts the reply only when it holds
   // the `decodedEnd` bytes the caller is about to read.
   bool transact(uint8_t command, long address, const uint8_t* data, size_t dataLength, uint8_t fileType,
@@ -88,6 +95,7 @@ class SerialLink : public ControllerLink {
   bool Connect(int16_t portIndex, long baudRate);
   bool IsConnected() const override;
   void Close() override;
+  std::string describe() const override;
 
  protected:
   bool exchange(const std::vector<uint8_t>& request, const CommandTiming& timing,
@@ -96,6 +104,7 @@ class SerialLink : public ControllerLink {
  private:
   bool connected_ = false;
   long handle_ = -1;
+  std::string port_;  // "COM3 (/dev/ttyS2)" once Connect was called
 };
 
 class UdpTransport;
@@ -108,6 +117,7 @@ class UdpLink : public ControllerLink {
                uint16_t localPort);
   bool IsConnected() const override;
   void Close() override;
+  std::string describe() const override;
 
  protected:
   bool exchange(const std::vector<uint8_t>& request, const CommandTiming& timing,
@@ -116,6 +126,7 @@ class UdpLink : public ControllerLink {
  private:
   bool connected_ = false;
   std::unique_ptr<UdpTransport> transport_;
+  std::string peer_;  // "UDP 10.0.0.5:4000" once Connect was called
 };
 
 }  // namespace zentu::protocol

@@ -1,10 +1,26 @@
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
+#include "platform/common/diag.h"
+#include "platform/common/strprintf.h"
 #include "protocol/link.h"
 #include "protocol/serial_port.h"
 
 namespace zentu::protocol {
+namespace {
+
+const char* openFailureText(long code) {
+  switch (code) {
+    case ERR_ACCESS_DENIED: return "held by another program";
+    case ERR_GET_STATE: return "line settings could not be read";
+    case ERR_SET_STATE: return "line settings could not be applied";
+    default: return "cannot be opened";
+  }
+}
+
+}  // namespace
 
 SerialLink::SerialLink() = default;
 
@@ -12,8 +28,13 @@ SerialLink::~SerialLink() { Close(); }
 
 bool SerialLink::Connect(int16_t portIndex, long baudRate) {
   if (connected_) return true;
+  port_ = strprintf("COM%d (%s)", comNumberOfIndex(portIndex), serialDevicePath(portIndex).c_str());
   long handle = openSerialPort(portIndex, baudRate);
-  if (handle < 0) return false;
+  if (handle < 0) {
+    const int error = errno;
+    diag(strprintf("%s: %s (%ld): %s", port_.c_str(), openFailureText(handle), handle, std::strerror(error)));
+    return false;
+  }
   handle_ = handle;
   connected_ = true;
   return true;
@@ -27,21 +48,39 @@ void SerialLink::Close() {
   connected_ = false;
 }
 
+std::string SerialLink::describe() const { return port_.empty() ? std::string("serial (not connected)") : port_; }
+
 bool SerialLink::exchange(const std::vector<uint8_t>& request, const CommandTiming& timing,
                           std::vector<uint8_t>& reply) {
-  if (writePort(handle_, request.size(), request.data()) != 0) return false;
+  if (handle_ < 0) {
+    failure_ = "not connected";
+    return false;
+  }
+  if (writePort(handle_, request.size(), request.data()) != 0) {
+    failure_ = strprintf("write: %s", std::strerror(errno));
+    return false;
+  }
   if (timing.settleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timing.settleMs));
   uint8_t head[2];
-  if (readPort(handle_, 2, head) != 0) return false;
+  if (readPort(handle_, 2, head) != 0) {
+    failure_ = strprintf("no reply within %d s", kSerialTimeoutMs / 1000);
+    return false;
+  }
   // The length byte is the end byte's offset. One that leaves no room for the
   // command byte, or that announces more than this command's reply buffer
   // holds, is refused before anything beyond the header is read.
   size_t length = head[1];
-  if (length < 2 || length + 1 > timing.capacity) return false;
+  if (length < 2 || length + 1 > timing.capacity) {
+    reply.assign(head, head + 2);
+    failure_ = strprintf("reply length byte %zu is outside 2..%zu", length, timing.capacity - 1);
+    return false;
+  }
   reply.assign(length + 1, 0);
   reply[0] = head[0];
   reply[1] = head[1];
-  return readPort(handle_, length - 1, reply.data() + 2) == 0;
+  if (readPort(handle_, length - 1, reply.data() + 2) == 0) return true;
+  failure_ = strprintf("reply incomplete: fewer than %zu bytes arrived", length + 1);
+  return false;
 }
 
 }  // namespace zentu::protocol

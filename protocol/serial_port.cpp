@@ -75,6 +75,10 @@ int comNumberOfIndex(int portIndex) { return portIndex >= 255 ? 1 : portIndex + 
 std::string serialDevicePath(int16_t portIndex) {
   int com = comNumberOfIndex(portIndex);
   std::string link = serialDirectory() + "/com" + std::to_string(com);
+  // A folder given explicitly is the only place looked in: a port it lacks is
+  // missing, so a test (or a site) that names its folder never reaches a real
+  // serial device by accident.
+  if (const char* dir = std::getenv("ZENTU_SERIAL_DIR"); dir && *dir) return link;
   struct stat st {};
   if (lstat(link.c_str(), &st) == 0) return link;
   return "/dev/ttyS" + std::to_string(com - 1);

@@ -3,7 +3,8 @@
 //
 // Port index n is the port COM(n+1); indexes 255 and above mean COM1. Its
 // device is the symbolic link com(n+1) in the serial directory when that link
-// exists, else /dev/ttyS(n).
+// exists, else /dev/ttyS(n). When ZENTU_SERIAL_DIR is set, only its links
+// count: a port without one there does not exist (ERR_OPEN).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 
@@ -66,6 +67,10 @@ std::string listSerialPorts(const std::string& serialDir, const std::string& sys
   return result;
 }
 
-std::string listSerialPorts() { return listSerialPorts(serialDirectory(), "/sys/class/tty"); }
+std::string listSerialPorts() {
+  // With an explicit folder no ttyS port can be opened, so none is offered.
+  const char* dir = std::getenv("ZENTU_SERIAL_DIR");
+  return listSerialPorts(serialDirectory(), dir && *dir ? std::string() : std::string("/sys/class/tty"));
+}
 
 }  // namespace zentu::protocol

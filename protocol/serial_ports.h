@@ -5,7 +5,8 @@
 
 namespace zentu::protocol {
 
-// Ports from the serial directory (see serial_port.h) and from /sys/class/tty.
+// Ports from the serial directory (see serial_port.h) and from /sys/class/tty;
+// only the directory's when ZENTU_SERIAL_DIR is set.
 std::string listSerialPorts();
 
 // The same listing from the given directories.

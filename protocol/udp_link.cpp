@@ -1,3 +1,7 @@
+#include <cerrno>
+#include <cstring>
+
+#include "platform/common/strprintf.h"
 #include "protocol/frame.h"
 #include "protocol/link.h"
 #include "protocol/udp_transport.h"
@@ -12,6 +16,7 @@ bool UdpLink::Connect(const std::string& controllerIp, uint16_t controllerPort, 
                       uint16_t localPort) {
   if (connected_) return true;
   transport_ = std::make_unique<UdpTransport>(controllerIp, controllerPort, localIp, localPort);
+  peer_ = "UDP " + transport_->peerText();
   connected_ = transport_->Open();
   return connected_;
 }
@@ -23,15 +28,29 @@ void UdpLink::Close() {
   connected_ = false;
 }
 
+std::string UdpLink::describe() const { return peer_.empty() ? std::string("UDP (not connected)") : peer_; }
+
 bool UdpLink::exchange(const std::vector<uint8_t>& request, const CommandTiming& timing,
                        std::vector<uint8_t>& reply) {
-  if (!transport_) return false;
-  if (!transport_->Send(request.data(), request.size())) return false;
+  if (!transport_) {
+    failure_ = "not connected";
+    return false;
+  }
+  if (!transport_->Send(request.data(), request.size())) {
+    failure_ = transport_->IsOpen() ? strprintf("send: %s", std::strerror(errno)) : transport_->lastError();
+    return false;
+  }
   reply.assign(timing.capacity, 0);
   size_t received = 0;
-  if (!transport_->Receive(reply.data(), reply.size(), timing.waitSeconds, 0, &received)) return false;
+  if (!transport_->Receive(reply.data(), reply.size(), timing.waitSeconds, 0, &received)) {
+    reply.clear();
+    failure_ = strprintf("no reply within %d s", timing.waitSeconds);
+    return false;
+  }
   reply.resize(received);
-  return checksumAccepted(reply.data(), reply.size());
+  if (checksumAccepted(reply.data(), reply.size())) return true;
+  failure_ = strprintf("reply of %zu bytes refused by its checksum", received);
+  return false;
 }
 
 }  // namespace zentu::protocol

@@ -10,16 +10,23 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/common/diag.h"
+#include "platform/common/strprintf.h"
+#include "protocol/ipv4_text.h"
+
 namespace zentu::protocol {
 namespace {
 
-sockaddr_in makeAddress(const std::string& ip, uint16_t port) {
-  sockaddr_in a{};
+// Fills `a` from the text; false (and `a` left unspecified) when the text is
+// not a dotted-decimal address.
+bool makeAddress(const std::string& ip, uint16_t port, sockaddr_in& a) {
+  a = sockaddr_in{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
-  // inet_addr gives INADDR_NONE (all ones) for text it cannot read.
-  a.sin_addr.s_addr = inet_addr(ip.c_str());
-  return a;
+  auto address = parseIpv4(ip);
+  if (!address) return false;
+  a.sin_addr.s_addr = htonl(*address);
+  return true;
 }
 
 // Waits for `events` on the socket for at most the given time.
@@ -43,20 +50,39 @@ bool waitFor(int fd, short events, long seconds, long microseconds) {
 
 UdpTransport::UdpTransport(const std::string& peerIp, uint16_t peerPort, const std::string& localIp,
                            uint16_t localPort)
-    : peer_(makeAddress(peerIp, peerPort)), local_(makeAddress(localIp, localPort)) {}
+    : peerText_(strprintf("%s:%u", peerIp.c_str(), unsigned{peerPort})),
+      localText_(strprintf("%s:%u", localIp.c_str(), unsigned{localPort})) {
+  if (!makeAddress(peerIp, peerPort, peer_))
+    addressError_ = strprintf("controller address \"%s\" is not a dotted-decimal IPv4 address", peerIp.c_str());
+  else if (!makeAddress(localIp, localPort, local_))
+    addressError_ = strprintf("local address \"%s\" is not a dotted-decimal IPv4 address", localIp.c_str());
+}
 
 UdpTransport::~UdpTransport() { Close(); }
 
+bool UdpTransport::fail(std::string error) {
+  error_ = std::move(error);
+  diag(strprintf("UDP %s from %s: %s", peerText_.c_str(), localText_.c_str(), error_.c_str()));
+  return false;
+}
+
 bool UdpTransport::Open() {
   if (socket_ >= 0) return true;
+  if (!addressError_.empty()) return fail(addressError_);
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return fail(strprintf("socket: %s", std::strerror(errno)));
   int on = 1;
-  if (setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
-      bind(fd, reinterpret_cast<const sockaddr*>(&local_), sizeof local_) != 0) {
+  if (setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+    int error = errno;
     close(fd);
-    return false;
+    return fail(strprintf("broadcast option: %s", std::strerror(error)));
   }
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&local_), sizeof local_) != 0) {
+    int error = errno;
+    close(fd);
+    return fail(strprintf("bind %s: %s", localText_.c_str(), std::strerror(error)));
+  }
+  error_.clear();
   socket_ = fd;
   return true;
 }

@@ -11,16 +11,21 @@ namespace zentu::protocol {
 
 class UdpTransport {
  public:
-  // Addresses are dotted IPv4 text; no names are looked up, and text that does
-  // not convert becomes 255.255.255.255. Nothing touches the network yet.
+  // Addresses are dotted-decimal IPv4 text (see ipv4_text.h); no names are
+  // looked up. A text that does not read leaves the transport unable to open,
+  // so nothing is ever sent for it. Nothing touches the network yet.
   UdpTransport(const std::string& peerIp, uint16_t peerPort, const std::string& localIp, uint16_t localPort);
   ~UdpTransport();
   UdpTransport(const UdpTransport&) = delete;
   UdpTransport& operator=(const UdpTransport&) = delete;
 
   // Creates the socket, allows broadcast and binds the local address. A socket
-  // whose option or bind failed is closed at once.
+  // whose option or bind failed is closed at once. A failure is logged and
+  // kept in lastError().
   bool Open();
+  const std::string& lastError() const { return error_; }
+  // "10.0.0.5:4000" as given to the constructor.
+  const std::string& peerText() const { return peerText_; }
   bool IsOpen() const { return socket_ >= 0; }
 
   // Throws away at most one datagram already waiting (a late answer to an
@@ -41,8 +46,14 @@ class UdpTransport {
   static constexpr size_t kWorkBufferSize = 1024;
 
  private:
+  bool fail(std::string error);
+
   sockaddr_in peer_{};
   sockaddr_in local_{};
+  std::string peerText_;
+  std::string localText_;
+  std::string addressError_;  // set when an address text did not read
+  std::string error_;
   int socket_ = -1;
 };
 

@@ -1,6 +1,7 @@
 #include "sync/access_control_db.h"
 
 #include "platform/common/strprintf.h"
+#include "protocol/serial_port.h"
 #include "sync/controller_images.h"
 
 namespace zentu::sync {
@@ -34,6 +35,7 @@ bool CAccessControlDb::selectController(int32_t coding, int wantedProtocol) {
                              "MJ_HARDWARE_MJKZQCS where coding=%d and protocol>1",
                              coding));
   bool selected = false;
+  notSelectedBecause_ = strprintf("no controller row with coding %d and protocol above 1", coding);
   if (!recordset_->IsEOF()) {
     ControllerEndpoint endpoint;
     recordset_->FieldValue("mjkzqbh", mjkzqbh_);
@@ -54,8 +56,18 @@ bool CAccessControlDb::selectController(int32_t coding, int wantedProtocol) {
       if (!stopRequested()) link_ = links_(endpoint);
       connected_ = link_ != nullptr;
       selected = connected_;
+      notSelectedBecause_ =
+          endpoint.protocol == 2
+              ? strprintf("UDP link to client_ip \"%s\" from server_ip \"%s\" not opened", endpoint.clientIp.c_str(),
+                          endpoint.serverIp.c_str())
+              : strprintf("serial link on comport %d (COM%d) at %ld baud not opened", endpoint.comPort,
+                          protocol::comNumberOfIndex(endpoint.comPort), endpoint.comBaud);
+      if (stopRequested()) notSelectedBecause_ = "stopped";
+    } else {
+      notSelectedBecause_ = strprintf("controller row %d has protocol %d, not %d", coding, protocol_, wantedProtocol);
     }
   }
+  if (selected) notSelectedBecause_.clear();
   recordset_->Close();
   return selected;
 }

@@ -44,6 +44,8 @@ class CAccessControlDb {
   // Reads the controller row by coding and opens its link when its protocol is
   // the wanted one.
   bool selectController(int32_t coding, int wantedProtocol);
+  // Why the last selectController gave false, for the log.
+  const std::string& notSelectedBecause() const { return notSelectedBecause_; }
   // Empties file type t on the controller and zeroes its counters in the row.
   bool clearFile(int fileType);
   // Incremental download of one file type (1..6); false for other types.
@@ -108,6 +110,7 @@ class CAccessControlDb {
   uint32_t addCounter_ = 0;
   uint32_t delCounter_ = 0;
   bool lastOk_ = false;
+  std::string notSelectedBecause_;
   // The controller key as the collection re-reads it for each record.
   long recordMjkzqbh_ = 0;
 };

@@ -3,6 +3,8 @@
 #include <chrono>
 
 #include "platform/common/diag.h"
+#include "platform/common/strprintf.h"
+#include "sync/controller_images.h"
 
 namespace zentu::sync {
 
@@ -46,6 +48,17 @@ bool guarded(EngineKind kind, Step&& step) {
     diag(threadErrorText(kind));
   }
   return false;
+}
+
+// What a log line calls the job: the class and the member that started it.
+std::string jobContext(EngineKind kind, int jobCode, int32_t coding) {
+  const char* member = jobCode == 7                     ? "ReadRecord"
+                       : jobCode == 50                  ? "UpdateAll"
+                       : jobCode == 51                  ? "RedownAll"
+                       : jobCode >= 11 && jobCode <= 26 ? "RedownFile"
+                                                        : "UpdateFile";
+  return strprintf("%s %s (job %d) coding %d address %u", kind == EngineKind::Udp ? "UdpDb" : "ComDb", member,
+                   jobCode, coding, unsigned{controllerAddress(coding)});
 }
 
 void pause(int ms) {
@@ -101,6 +114,9 @@ void runJob(JobBlock& block, const EngineOptions& options, const std::atomic<boo
   const int32_t limit = block.limit;
   Progress& progress = block.progress;
   const auto failed = static_cast<int16_t>(-jobCode);
+  reloadLogSettings();
+  LogScope scope(jobContext(options.kind, jobCode, coding));
+  logLine(LogLevel::info, "job started");
 
   progress.state = static_cast<int16_t>(jobCode);
   progress.machine = coding;
@@ -108,6 +124,8 @@ void runJob(JobBlock& block, const EngineOptions& options, const std::atomic<boo
 
   std::unique_ptr<CAccessControlDb> context;
   if (connectionString.empty() || connectionString.size() > kMaxConnectionString) {
+    diag(strprintf("connection string of %zu characters: empty or longer than %zu", connectionString.size(),
+                   kMaxConnectionString));
     state = failed;
   } else if (!guarded(options.kind, [&] {
                context = std::make_unique<CAccessControlDb>(connectionString, options.links, stop);
@@ -121,7 +139,8 @@ void runJob(JobBlock& block, const EngineOptions& options, const std::atomic<boo
     if (selected) {
       state = runSelected(*context, jobCode, limit, progress, options);
     } else {
-      diag("!connected");
+      diag("!connected: " + (context->notSelectedBecause().empty() ? std::string("controller not selected")
+                                                                    : context->notSelectedBecause()));
       state = (jobCode == 50 || jobCode == 51) ? int16_t{-31} : failed;
     }
   }
@@ -135,6 +154,7 @@ void runJob(JobBlock& block, const EngineOptions& options, const std::atomic<boo
       return true;
     });
   context.reset();
+  if (logEnabled(LogLevel::info)) logLine(LogLevel::info, strprintf("job ended with state %d", state));
   progress.state = state;
   progress.running = false;
 }

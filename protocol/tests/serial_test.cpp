@@ -51,23 +51,40 @@ class SerialDir : public ::testing::Test {
 }  // namespace
 
 TEST_F(SerialDir, PortIndexToDevice) {
+  // The folder is named explicitly: every index leads into it, linked or not.
   linkPty(1);
   struct Case {
     int16_t index;
     std::string device;
   };
   const Case cases[] = {
-      {0, dir_ + "/com1"},   {1, "/dev/ttyS1"},     {9, "/dev/ttyS9"},  // COM10
-      {255, dir_ + "/com1"}, {300, dir_ + "/com1"}, {-1, "/dev/ttyS-1"},
+      {0, dir_ + "/com1"},   {1, dir_ + "/com2"},   {9, dir_ + "/com10"},
+      {255, dir_ + "/com1"}, {300, dir_ + "/com1"}, {-1, dir_ + "/com0"},
   };
   for (const Case& c : cases) EXPECT_EQ(serialDevicePath(c.index), c.device) << c.index;
   EXPECT_EQ(comNumberOfIndex(9), 10);
 }
 
+TEST_F(SerialDir, TheDefaultFolderFallsBackToTheSystemPorts) {
+  // Only the paths are computed here; nothing is opened.
+  unsetenv("ZENTU_SERIAL_DIR");
+  const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = savedConfig ? savedConfig : "";
+  setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+  fs::create_directories(dir_ + "/zentu/serial");
+  fs::create_symlink("/dev/null", dir_ + "/zentu/serial/com1");
+  EXPECT_EQ(serialDevicePath(0), dir_ + "/zentu/serial/com1");
+  EXPECT_EQ(serialDevicePath(1), "/dev/ttyS1");
+  EXPECT_EQ(serialDevicePath(9), "/dev/ttyS9");
+  if (savedConfig) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(SerialDir, OpenFailures) {
   fs::create_symlink(dir_ + "/nothing-here", dir_ + "/com3");
   EXPECT_EQ(openSerialPort(2, 9600), ERR_OPEN);       // link to a missing device
-  EXPECT_EQ(openSerialPort(-5, 9600), ERR_OPEN);      // /dev/ttyS-5
+  EXPECT_EQ(openSerialPort(-5, 9600), ERR_OPEN);      // no link com-4
+  EXPECT_EQ(openSerialPort(0, 9600), ERR_OPEN);       // no link com1: missing, never /dev/ttyS0
   std::ofstream(dir_ + "/plain") << "not a terminal";
   fs::create_symlink(dir_ + "/plain", dir_ + "/com4");
   EXPECT_EQ(openSerialPort(3, 9600), ERR_OPEN);       // exists, but is no port
