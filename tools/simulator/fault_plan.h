@@ -31,6 +31,10 @@ class FaultPlan {
   // copy of it repeats the corruption.
   std::vector<Transmission> shape(const std::vector<uint8_t>& reply, bool serial);
 
+  // Faults can change while the simulator runs; the reply count goes on.
+  const FaultSettings& settings() const { return settings_; }
+  void setSettings(const FaultSettings& settings) { settings_ = settings; }
+
  private:
   FaultSettings settings_;
   uint64_t count_ = 0;

@@ -1,5 +1,8 @@
 // zentu-simulator: a simulated door controller on UDP and on a serial line.
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +22,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: zentu-simulator [options]\n"
+    "       zentu-simulator send PATH COMMAND...\n"
     "\n"
     "A simulated door controller. It answers the controller command frames on UDP\n"
     "and/or on a pseudo-terminal, and the raw-data extraction requests on UDP.\n"
@@ -45,6 +49,13 @@ const char kUsage[] =
     "  --delay-ms N         wait N ms before each reply\n"
     "  --split-serial N     send serial replies in N pieces\n"
     "  --split-pause-ms N   pause N ms between those pieces\n"
+    "\n"
+    "Watching and steering:\n"
+    "  --trace              print every request and reply, decoded, on standard\n"
+    "                       error\n"
+    "  --control PATH       take commands on a Unix socket at PATH while running\n"
+    "                       (swipe, clock, fault, status, state, help); send them\n"
+    "                       with: zentu-simulator send PATH COMMAND...\n"
     "\n"
     "  --help               this text\n"
     "  --version            the version of Zentu\n"
@@ -82,6 +93,8 @@ struct Options {
   std::optional<int> linkCom;
   std::string serialDir;
   std::string statePath;
+  std::string controlPath;
+  bool trace = false;
   zentu::sim::FaultSettings faults;
 };
 
@@ -112,6 +125,10 @@ Options parseArguments(int argc, char** argv) {
       o.serialDir = value();
     } else if (arg == "--state") {
       o.statePath = value();
+    } else if (arg == "--trace") {
+      o.trace = true;
+    } else if (arg == "--control") {
+      o.controlPath = value();
     } else if (arg == "--drop-every") {
       o.faults.dropEvery = numberArgument(arg, value(), 1000000);
     } else if (arg == "--corrupt-every") {
@@ -145,9 +162,40 @@ void loadState(zentu::sim::ControllerModel& model, const std::string& path) {
   }
 }
 
+// zentu-simulator send PATH COMMAND...: one command to a running simulator;
+// prints its answer, exit status 0 when it starts "ok", 1 otherwise.
+int sendCommand(int argc, char** argv) {
+  if (argc < 4) die("send needs PATH and a COMMAND (try: zentu-simulator send PATH help)");
+  const std::string path = argv[2];
+  std::string line;
+  for (int i = 3; i < argc; ++i) line += (i > 3 ? " " : "") + std::string(argv[i]);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  if (path.size() >= sizeof a.sun_path) die("control socket path \"" + path + "\" is too long");
+  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    std::fprintf(stderr, "zentu-simulator: cannot reach the simulator at %s: %s\n", path.c_str(), std::strerror(errno));
+    return 1;
+  }
+  line += "\n";
+  if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+    std::fprintf(stderr, "zentu-simulator: cannot send to %s: %s\n", path.c_str(), std::strerror(errno));
+    close(fd);
+    return 1;
+  }
+  std::string reply;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) reply.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  std::fputs(reply.c_str(), stdout);
+  return reply.rfind("ok", 0) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "send") return sendCommand(argc, argv);
   Options options = parseArguments(argc, argv);
   zentu::sim::ControllerModel model;
   if (!options.statePath.empty()) loadState(model, options.statePath);
@@ -166,6 +214,8 @@ int main(int argc, char** argv) {
     }
   }
   if (options.udp && !server.openUdp(options.udp->first, options.udp->second, error)) die(error);
+  if (!options.controlPath.empty() && !server.openControl(options.controlPath, error)) die(error);
+  if (options.trace) server.setTrace(stderr);
 
   g_server = &server;
   struct sigaction sa {};
@@ -178,6 +228,7 @@ int main(int argc, char** argv) {
   if (options.serial) std::printf("serial: %s\n", server.serialPath().c_str());
   if (!server.comLinkPath().empty()) std::printf("link: %s\n", server.comLinkPath().c_str());
   if (options.udp) std::printf("udp: %s:%u\n", options.udp->first.c_str(), server.udpPort());
+  if (!options.controlPath.empty()) std::printf("control: %s\n", options.controlPath.c_str());
   std::fflush(stdout);
 
   int rc = server.run();

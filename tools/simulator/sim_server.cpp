@@ -6,6 +6,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,9 +15,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include "protocol/ipv4_text.h"
+#include "tools/simulator/control_commands.h"
+#include "tools/simulator/frame_trace.h"
 
 namespace zentu::sim {
 
@@ -45,18 +52,21 @@ SimulatorServer::~SimulatorServer() {
     auto target = std::filesystem::read_symlink(comLink_, ec);
     if (!ec && target == serialPath_) std::filesystem::remove(comLink_, ec);
   }
-  for (int fd : {udp_, master_, slave_, wake_[0], wake_[1]})
+  for (int fd : {udp_, master_, slave_, wake_[0], wake_[1], control_})
     if (fd >= 0) close(fd);
+  if (!controlPath_.empty()) unlink(controlPath_.c_str());
 }
 
 bool SimulatorServer::openUdp(const std::string& host, uint16_t port, std::string& error) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
-  if (inet_pton(AF_INET, host.c_str(), &a.sin_addr) != 1) {
+  const auto address = protocol::parseIpv4(host);
+  if (!address) {
     error = "not an IPv4 address: " + host;
     return false;
   }
+  a.sin_addr.s_addr = htonl(*address);
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     error = errnoText("socket");
@@ -127,6 +137,86 @@ bool SimulatorServer::linkCom(const std::string& dir, int number, std::string& e
   return true;
 }
 
+bool SimulatorServer::openControl(const std::string& path, std::string& error) {
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof a.sun_path) {
+    error = "control socket path \"" + path + "\" is empty or longer than " + std::to_string(sizeof a.sun_path - 1) +
+            " bytes";
+    return false;
+  }
+  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    error = errnoText("control socket");
+    return false;
+  }
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 8) != 0) {
+    error = errno == EADDRINUSE ? path + " already exists; remove it or pick another path"
+                                : errnoText(("control socket " + path).c_str());
+    close(fd);
+    return false;
+  }
+  control_ = fd;
+  controlPath_ = path;
+  return true;
+}
+
+void SimulatorServer::serveControl() {
+  int client = accept4(control_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (client < 0) return;
+  // One command line per connection; a client that sends nothing for a
+  // second is dropped so the controller keeps answering frames.
+  std::string line;
+  char buffer[512];
+  while (line.find('\n') == std::string::npos && line.size() < 4096) {
+    pollfd p{client, POLLIN, 0};
+    if (poll(&p, 1, 1000) <= 0) break;
+    ssize_t n = read(client, buffer, sizeof buffer);
+    if (n <= 0) break;
+    line.append(buffer, static_cast<size_t>(n));
+  }
+  line = line.substr(0, line.find('\n'));
+  std::string reply = runControlCommand(model_, faults_, line) + "\n";
+  if (trace_) trace("control", ">", line + " -> " + reply.substr(0, reply.find('\n')));
+  saveIfChanged();
+  size_t done = 0;
+  while (done < reply.size()) {
+    ssize_t n = write(client, reply.data() + done, reply.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(client);
+}
+
+void SimulatorServer::trace(const std::string& from, const char* direction, const std::string& text) {
+  timeval now{};
+  gettimeofday(&now, nullptr);
+  std::tm local{};
+  time_t seconds = now.tv_sec;
+  localtime_r(&seconds, &local);
+  std::fprintf(trace_, "%02d:%02d:%02d.%03ld %s %s %s\n", local.tm_hour, local.tm_min, local.tm_sec,
+               static_cast<long>(now.tv_usec / 1000), from.c_str(), direction, text.c_str());
+  std::fflush(trace_);
+}
+
+void SimulatorServer::answer(const std::vector<uint8_t>& request, bool serial, const std::string& from,
+                             const void* peer, unsigned peerLength) {
+  if (trace_) trace(from, ">", describeRequest(request));
+  std::vector<uint8_t> reply = model_.handle(request);
+  saveIfChanged();
+  if (reply.empty()) {
+    if (trace_) trace(from, "<", "no reply");
+    return;
+  }
+  std::vector<Transmission> writes = faults_.shape(reply, serial);
+  if (trace_) {
+    if (writes.empty()) trace(from, "<", "reply dropped (fault): " + describeReply(request, reply));
+    for (const Transmission& t : writes) trace(from, "<", describeReply(request, t.bytes));
+  }
+  send(writes, serial, peer, peerLength);
+}
+
 bool SimulatorServer::saveState(std::string& error) {
   if (statePath_.empty()) return true;
   std::string temp = statePath_ + ".tmp";
@@ -190,9 +280,13 @@ void SimulatorServer::serveUdp() {
   socklen_t peerLength = sizeof peer;
   ssize_t n = recvfrom(udp_, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&peer), &peerLength);
   if (n <= 0) return;
-  std::vector<uint8_t> reply = model_.handle(std::vector<uint8_t>(buffer, buffer + n));
-  saveIfChanged();
-  if (!reply.empty()) send(faults_.shape(reply, false), false, &peer, peerLength);
+  std::string from;
+  if (trace_) {
+    char host[INET_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET, &peer.sin_addr, host, sizeof host);
+    from = std::string("udp ") + host + ":" + std::to_string(ntohs(peer.sin_port));
+  }
+  answer(std::vector<uint8_t>(buffer, buffer + n), false, from, &peer, peerLength);
 }
 
 void SimulatorServer::serveSerial() {
@@ -204,17 +298,13 @@ void SimulatorServer::serveSerial() {
   lastSerialByte_ = now;
   assembler_.feed(buffer, static_cast<size_t>(n));
   std::vector<uint8_t> frame;
-  while (assembler_.next(frame)) {
-    std::vector<uint8_t> reply = model_.handle(frame);
-    saveIfChanged();
-    if (!reply.empty()) send(faults_.shape(reply, true), true, nullptr, 0);
-  }
+  while (assembler_.next(frame)) answer(frame, true, "serial", nullptr, 0);
 }
 
 int SimulatorServer::run() {
   for (;;) {
-    pollfd fds[3] = {{wake_[0], POLLIN, 0}, {udp_, POLLIN, 0}, {master_, POLLIN, 0}};
-    int r = poll(fds, 3, -1);
+    pollfd fds[4] = {{wake_[0], POLLIN, 0}, {udp_, POLLIN, 0}, {master_, POLLIN, 0}, {control_, POLLIN, 0}};
+    int r = poll(fds, 4, -1);
     if (r < 0) {
       if (errno == EINTR) continue;
       std::perror("zentu-simulator: poll");
@@ -227,6 +317,7 @@ int SimulatorServer::run() {
       return 0;
     }
     if (fds[1].revents & POLLIN) serveUdp();
+    if (fds[3].revents & POLLIN) serveControl();
     if (fds[2].revents & POLLIN) {
       serveSerial();
     } else if (fds[2].revents & (POLLHUP | POLLERR)) {

@@ -3,6 +3,7 @@
 // the fault plan. One thread; stop() may be called from a signal handler or
 // another thread.
 #pragma once
+#include <cstdio>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -39,6 +40,15 @@ class SimulatorServer {
   void setStateFile(const std::string& path) { statePath_ = path; }
   bool saveState(std::string& error);
 
+  // Writes every request and reply, decoded, as one line each to `out`
+  // (nullptr: no trace).
+  void setTrace(std::FILE* out) { trace_ = out; }
+
+  // Listens on a Unix socket at `path` for control commands, one per
+  // connection (see control_commands.h); the socket is removed when the
+  // server is destroyed. A path that exists already is refused.
+  bool openControl(const std::string& path, std::string& error);
+
   // Serves until stop(); returns 0, or 1 after a fatal I/O error (printed).
   int run();
   void stop();
@@ -48,6 +58,12 @@ class SimulatorServer {
   void serveSerial();
   void send(const std::vector<Transmission>& writes, bool serial, const void* peer, unsigned peerLength);
   void saveIfChanged();
+  void serveControl();
+  // Hands the request to the model, traces both ways, sends what the faults
+  // make of the reply.
+  void answer(const std::vector<uint8_t>& request, bool serial, const std::string& from, const void* peer,
+              unsigned peerLength);
+  void trace(const std::string& from, const char* direction, const std::string& text);
 
   ControllerModel& model_;
   FaultPlan faults_;
@@ -55,6 +71,9 @@ class SimulatorServer {
   int master_ = -1;
   int slave_ = -1;  // held open so the terminal never hangs up between hosts
   int wake_[2] = {-1, -1};
+  int control_ = -1;
+  std::string controlPath_;
+  std::FILE* trace_ = nullptr;
   std::string serialPath_;
   std::string comLink_;
   std::string statePath_;

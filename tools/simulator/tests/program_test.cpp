@@ -188,3 +188,66 @@ TEST_F(ProgramTest, PortAlreadyInUseIsReported) {
   EXPECT_NE(errors.find("bind"), std::string::npos) << errors;
   EXPECT_EQ(first.stop(SIGINT), 0);
 }
+
+TEST_F(ProgramTest, TakesCommandsWhileRunningAndTracesEveryExchange) {
+  const std::string control = (dir_ / "control").string();
+  Program sim({"--udp", "127.0.0.1:0", "--control", control, "--trace"});
+  std::string udpLine = sim.line(), controlLine = sim.line();
+  ASSERT_EQ(udpLine.rfind("udp: 127.0.0.1:", 0), 0u) << udpLine << sim.errors();
+  ASSERT_EQ(controlLine, "control: " + control);
+  const uint16_t port = static_cast<uint16_t>(std::stoi(udpLine.substr(udpLine.rfind(':') + 1)));
+  auto send = [&](const std::vector<std::string>& command, int wantStatus) {
+    std::vector<std::string> args = {"send", control};
+    args.insert(args.end(), command.begin(), command.end());
+    Program client(args);
+    std::string answer = client.line();
+    EXPECT_EQ(client.wait(), wantStatus) << answer;
+    return answer;
+  };
+
+  UdpLink udp;
+  ASSERT_TRUE(udp.Connect("127.0.0.1", port, "127.0.0.1", 0));
+  uint16_t count = 99;
+  ASSERT_TRUE(udp.ReadRecordCount(1, FILE_RECORD, count));
+  EXPECT_EQ(count, 0);
+
+  EXPECT_EQ(send({"swipe", "7001", "2", "0", "2026-03-05", "09:00:00"}, 0),
+            "ok card 7001 door 2 status 0 at 2026-03-05 09:00:00 queued; 1 unread");
+  EXPECT_EQ(send({"clock", "2026-03-06", "10:11:12"}, 0), "ok clock 2026-03-06 10:11:12");
+  EXPECT_EQ(send({"swipe", "7002"}, 0), "ok card 7002 door 1 status 0 at 2026-03-06 10:11:12 queued; 2 unread");
+  ASSERT_TRUE(udp.ReadRecordCount(1, FILE_RECORD, count));
+  EXPECT_EQ(count, 2);
+  uint8_t clock[7];
+  ASSERT_TRUE(udp.ReadTime(1, clock));
+  EXPECT_EQ(clock[2], 6);  // day of month
+
+  // A fault takes effect at once and goes again when cleared.
+  EXPECT_EQ(send({"fault", "corrupt-every", "1"}, 0), "ok faults: corrupt-every 1");
+  uint16_t version = 0;
+  EXPECT_FALSE(udp.ReadVersion(1, version));
+  EXPECT_EQ(send({"fault", "clear"}, 0), "ok faults: none");
+  EXPECT_TRUE(udp.ReadVersion(1, version));
+
+  EXPECT_EQ(send({"swipe", "x"}, 1).rfind("error: card number \"x\"", 0), 0u);
+  EXPECT_EQ(send({"frobnicate"}, 1), "error: unknown command \"frobnicate\" (try help)");
+
+  EXPECT_EQ(sim.stop(SIGTERM), 0);
+  EXPECT_FALSE(fs::exists(control));
+  const std::string trace = sim.errors();
+  for (const char* expected : {
+           " > ReadRecordCount (D) address 1: file 7 (access records)\n",
+           " < ReadRecordCount (D) address 1: count 2\n",
+           " < ReadTime (B) address 1: 2026-03-06 10:11:12 weekday 6\n",
+           " < ReadVersion (7) address 1: version 0x0102 [bad checksum]\n",
+           " control > swipe 7002 -> ok card 7002",
+       })
+    EXPECT_NE(trace.find(expected), std::string::npos) << expected << "\n" << trace;
+  EXPECT_NE(trace.find("udp 127.0.0.1:"), std::string::npos) << trace;
+}
+
+TEST_F(ProgramTest, SendWithoutASimulatorSaysSo) {
+  Program client({"send", (dir_ / "nobody").string(), "status"});
+  std::string errors = client.errors();
+  EXPECT_EQ(client.wait(), 1);
+  EXPECT_NE(errors.find("cannot reach the simulator at " + (dir_ / "nobody").string()), std::string::npos) << errors;
+}
