@@ -165,13 +165,13 @@ void loadState(zentu::sim::ControllerModel& model, const std::string& path) {
 // zentu-simulator send PATH COMMAND...: one command to a running simulator;
 // prints its answer, exit status 0 when it starts "ok", 1 otherwise.
 int sendCommand(int argc, char** argv) {
-  if (argc < 4) die("send needs PATH and a COMMAND (try: zentu-simulator send PATH help)");
+  if (argc < 4) badArgument("send needs PATH and a COMMAND (try: zentu-simulator send PATH help)");
   const std::string path = argv[2];
   std::string line;
   for (int i = 3; i < argc; ++i) line += (i > 3 ? " " : "") + std::string(argv[i]);
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
-  if (path.size() >= sizeof a.sun_path) die("control socket path \"" + path + "\" is too long");
+  if (path.size() >= sizeof a.sun_path) badArgument("control socket path \"" + path + "\" is too long");
   std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
