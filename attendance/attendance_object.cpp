@@ -41,7 +41,7 @@ std::optional<LanguageStrings> languageStringsFromVariant(const Variant& given) 
 
 const automation::MemberTable& CAttendance::members() {
   static const automation::MemberTable table =
-      automation::MemberTable::Builder<CAttendance>(classid::Attendance.iid)
+      automation::MemberTable::Builder<CAttendance>(classid::Attendance.iid, classid::Attendance.progId)
           .property("ConnectionString", &CAttendance::connectionString, &CAttendance::setConnectionString)
           .writeOnly("LangStrings", &CAttendance::setLangStrings)
           .readOnly("State", &CAttendance::state)

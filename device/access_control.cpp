@@ -11,7 +11,7 @@ using automation::MemberTable;
 
 const MemberTable& CAccessControlCom::memberTable() const {
   static const MemberTable table = [] {
-    MemberTable::Builder<CAccessControlCom> b(classid::AccessControlCom.iid);
+    MemberTable::Builder<CAccessControlCom> b(classid::AccessControlCom.iid, classid::AccessControlCom.progId);
     b.method("Connect", &CAccessControlCom::Connect);
     addMembersUpToSleep(b);
     b.method("GetAvailablePorts", &CAccessControlCom::GetAvailablePorts);
@@ -31,7 +31,7 @@ std::string CAccessControlCom::GetAvailablePorts() { return protocol::listSerial
 
 const MemberTable& CAccessControlUdp::memberTable() const {
   static const MemberTable table = [] {
-    MemberTable::Builder<CAccessControlUdp> b(classid::AccessControlUdp.iid);
+    MemberTable::Builder<CAccessControlUdp> b(classid::AccessControlUdp.iid, classid::AccessControlUdp.progId);
     b.method("Connect", &CAccessControlUdp::Connect);
     addMembersUpToSleep(b);
     b.method("ReadRecord", &DeviceObject::ReadRecord);

@@ -19,19 +19,19 @@ namespace {
 constexpr size_t kRecordTimeOffset = 4;
 constexpr size_t kDateTimeBytes = 6;
 
-const automation::IID& dispatchInterfaceOf(ValueClass valueClass) {
+const classid::ClassIdentity& identityOf(ValueClass valueClass) {
   switch (valueClass) {
-    case ValueClass::Controller: return classid::ACController.iid;
-    case ValueClass::Door: return classid::ACDoor.iid;
-    case ValueClass::Employee: return classid::ACEmployee.iid;
-    case ValueClass::Holiday: return classid::ACHoliday.iid;
-    case ValueClass::Permissions: return classid::ACPermissions.iid;
-    case ValueClass::Record: return classid::ACRecord.iid;
-    case ValueClass::TimeScale: return classid::ACTimeScale.iid;
-    case ValueClass::DateTime: return classid::DateTime.iid;
-    case ValueClass::DateTimeWeek: return classid::DateTimeWeek.iid;
+    case ValueClass::Controller: return classid::ACController;
+    case ValueClass::Door: return classid::ACDoor;
+    case ValueClass::Employee: return classid::ACEmployee;
+    case ValueClass::Holiday: return classid::ACHoliday;
+    case ValueClass::Permissions: return classid::ACPermissions;
+    case ValueClass::Record: return classid::ACRecord;
+    case ValueClass::TimeScale: return classid::ACTimeScale;
+    case ValueClass::DateTime: return classid::DateTime;
+    case ValueClass::DateTimeWeek: return classid::DateTimeWeek;
   }
-  return classid::ACController.iid;
+  return classid::ACController;
 }
 
 // The most properties any value class has (CACDoor).
@@ -64,7 +64,7 @@ void addField(MemberTable::Builder<T>& builder, std::span<const FieldSpec> field
 
 template <class T, size_t... I>
 MemberTable buildTable(ValueClass valueClass, std::index_sequence<I...>) {
-  MemberTable::Builder<T> builder(dispatchInterfaceOf(valueClass));
+  MemberTable::Builder<T> builder(identityOf(valueClass).iid, identityOf(valueClass).progId);
   std::span<const FieldSpec> fields = layoutOf(valueClass).fields;
   (addField<T, I>(builder, fields), ...);
   return builder.build();

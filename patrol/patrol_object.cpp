@@ -9,7 +9,7 @@
 namespace zentu::patrol {
 
 const automation::MemberTable& CPatrol::members() {
-  static const automation::MemberTable table = automation::MemberTable::Builder<CPatrol>(classid::Patrol.iid)
+  static const automation::MemberTable table = automation::MemberTable::Builder<CPatrol>(classid::Patrol.iid, classid::Patrol.progId)
                                                    .property("ConnectionString", &CPatrol::connectionString,
                                                              &CPatrol::setConnectionString)
                                                    .readOnly("CurrentState", &CPatrol::currentState)

@@ -26,8 +26,8 @@ void SyncEngineObject::sleep(int32_t milliseconds) {
   if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-automation::MemberTable SyncEngineObject::members(const automation::IID& dispatchInterface) {
-  return automation::MemberTable::Builder<SyncEngineObject>(dispatchInterface)
+automation::MemberTable SyncEngineObject::members(const automation::IID& dispatchInterface, const char* progId) {
+  return automation::MemberTable::Builder<SyncEngineObject>(dispatchInterface, progId)
       .property("ConnectionString", &SyncEngineObject::connectionString, &SyncEngineObject::setConnectionString)
       .readOnly("CurrentState", &SyncEngineObject::currentState)
       .readOnly("CurrentTotal", &SyncEngineObject::currentTotal)
@@ -46,14 +46,14 @@ automation::MemberTable SyncEngineObject::members(const automation::IID& dispatc
 CAccessControlComDb::CAccessControlComDb() : SyncEngineObject(serialJobBlock(), defaultOptions(EngineKind::Serial)) {}
 
 const automation::MemberTable& CAccessControlComDb::memberTable() const {
-  static const automation::MemberTable table = members(classid::AccessControlComDb.iid);
+  static const automation::MemberTable table = members(classid::AccessControlComDb.iid, classid::AccessControlComDb.progId);
   return table;
 }
 
 CAccessControlUdpDb::CAccessControlUdpDb() : SyncEngineObject(udpJobBlock(), defaultOptions(EngineKind::Udp)) {}
 
 const automation::MemberTable& CAccessControlUdpDb::memberTable() const {
-  static const automation::MemberTable table = members(classid::AccessControlUdpDb.iid);
+  static const automation::MemberTable table = members(classid::AccessControlUdpDb.iid, classid::AccessControlUdpDb.progId);
   return table;
 }
 

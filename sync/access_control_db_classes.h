@@ -28,7 +28,7 @@ class SyncEngineObject : public automation::DispatchObject {
  protected:
   SyncEngineObject(JobBlock& block, EngineOptions options);
   // The member table of both classes, under the class's dispatch interface.
-  static automation::MemberTable members(const automation::IID& dispatchInterface);
+  static automation::MemberTable members(const automation::IID& dispatchInterface, const char* progId);
 
  private:
   SyncEngine engine_;

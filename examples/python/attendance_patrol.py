@@ -3,8 +3,8 @@
 
 Creates a sample database with a week of punches (2026-03-02 to 2026-03-08), then
   1. Zentu.Attendance NormalTreatment: fixed hours for department 1 (Saturday and
-     Sunday rest), ReverseTreatment: shifts for department 2; polls State until 1000;
-  2. Zentu.Patrol Treatment for every patrol user; polls CurrentState until -1;
+     Sunday rest), ReverseTreatment: shifts for department 2; zentu.RunJob waits for State 1000;
+  2. Zentu.Patrol Treatment for every patrol user; zentu.RunJob waits for CurrentState -1;
 and prints what they wrote to kaoq_result and XJ_RESULT. No controller is needed.
 
     examples/run_example.sh none python3 examples/python/attendance_patrol.py
@@ -13,7 +13,7 @@ import sqlite3
 
 import zentu
 
-from example_env import ExampleFailed, run, sample_database, wait_for
+from example_env import ExampleFailed, run, sample_database
 
 FIRST, LAST = "2026-03-02", "2026-03-08"
 PATROL_RESULTS = {0: "free day", 1: "on time", 2: "early", 3: "late", 4: "missed"}
@@ -23,19 +23,21 @@ def main():
     path, cs = sample_database("attendance.db", employees=30, punches=True)
     att = zentu.CreateObject("Zentu.Attendance")
     att.ConnectionString = cs
-    for what, start in (("fixed hours, department 1", lambda: att.NormalTreatment("", "", 1, FIRST, LAST, 1)),
-                        ("shifts, department 2", lambda: att.ReverseTreatment("", "", 2, FIRST, LAST))):
-        start()  # returns at once; State is 1 or 2 while the run works
-        state = wait_for(what, lambda: att.State, lambda s: s == 1000 or s < 0)
+    for what, method, args in (("fixed hours, department 1", "NormalTreatment", ("", "", 1, FIRST, LAST, 1)),
+                               ("shifts, department 2", "ReverseTreatment", ("", "", 2, FIRST, LAST))):
+        # Starts the run and waits while State is 1 or 2: 1000 done, negative failed.
+        state = zentu.RunJob(att, method, *args, timeout=120)
         print(f"attendance run ({what}): state {state}")
         if state != 1000:
             raise ExampleFailed(f"the attendance run ({what}) ended with state {state}")
 
     patrol = zentu.CreateObject("Zentu.Patrol")
     patrol.ConnectionString = cs
-    patrol.Treatment(0, 0, FIRST, LAST)  # every patrol user, every day of the range
-    wait_for("patrol", lambda: patrol.CurrentState, lambda s: s == -1)
-    print("patrol run: state -1 (ended)")
+    # Every patrol user, every day of the range; a patrol run always ends at -1.
+    users = set()  # the progress shows the SYS_EMPLOYEE.id of the patrol user under evaluation
+    state = zentu.RunJob(patrol, "Treatment", 0, 0, FIRST, LAST, timeout=120,
+                         progress=lambda p: p.state > 0 and users.add(p.state))
+    print(f"patrol run: state {state} (ended), {len(users)} patrol users seen under evaluation")
 
     db = sqlite3.connect(path)
     days, late, early, absent, rest = db.execute(

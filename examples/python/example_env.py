@@ -1,4 +1,4 @@
-"""What the examples share: where things are, a sample database, waiting for a job.
+"""What the examples share: where things are and a sample database.
 
 Environment (every variable has a default, so the examples also run by hand):
   ZENTU_CONTROLLER   HOST:PORT of a controller on UDP (default 127.0.0.1:4000)
@@ -11,7 +11,6 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -44,18 +43,6 @@ def sample_database(name, employees=30, punches=False):
         raise ExampleFailed(f"zentu-db init failed: {done.stderr.strip()}")
     print(f"sample database {path} ({employees} employees)")
     return path, f"Provider=SQLite;Data Source={path}"
-
-
-def wait_for(what, read_state, finished, timeout=120):
-    """Polls read_state() every 0.1 s until finished(state); returns the last state."""
-    deadline = time.monotonic() + timeout
-    state = read_state()
-    while not finished(state):
-        if time.monotonic() > deadline:
-            raise ExampleFailed(f"{what}: still state {state} after {timeout} s")
-        time.sleep(0.1)
-        state = read_state()
-    return state
 
 
 def run(main):

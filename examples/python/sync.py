@@ -8,7 +8,7 @@ in the sample):
   2. adds a card holder to the database and sends only that change (UpdateFile);
   3. ReadRecord: collects the stored access records into MJ_RECORD_SKSJ (and the
      attendance punches into KAOQ_SKSJ).
-Each job runs in the background; the example polls CurrentState until 1000.
+Each job runs in the background; zentu.RunJob waits for its end (CurrentState 1000).
 
     examples/run_example.sh serial python3 examples/python/sync.py
 
@@ -19,16 +19,15 @@ import sqlite3
 
 import zentu
 
-from example_env import ExampleFailed, run, sample_database, wait_for
+from example_env import ExampleFailed, run, sample_database
 
 CODING = 10002  # the controller's coding in MJ_HARDWARE_MJKZQCS
 ADDRESS = CODING % 100000  # its frame address: the last five digits
 
 
-def run_job(engine, what, start):
+def run_job(engine, what, method, *args):
     """Starts a job and waits for its end; the state is 1000 on success."""
-    start()
-    state = wait_for(what, lambda: engine.CurrentState, lambda s: s == 1000 or s < 0)
+    state = zentu.RunJob(engine, method, *args, timeout=120)
     print(f"{what}: state {state}, controller {engine.CurrentMachine}")
     if state != 1000:
         raise ExampleFailed(f"{what} ended with state {state}")
@@ -52,7 +51,7 @@ def main():
     engine = zentu.CreateObject("Zentu.AccessControl.ComDb")
     engine.ConnectionString = cs
 
-    run_job(engine, "RedownAll", lambda: engine.RedownAll(CODING))
+    run_job(engine, "RedownAll", "RedownAll", CODING)
     machine, = db.execute("select mjkzqbh from MJ_HARDWARE_MJKZQCS where coding=?", (CODING,)).fetchone()
     holders, unread = controller_counts()
     print(f"the controller holds {holders} card holders and {unread} unread records")
@@ -67,13 +66,13 @@ def main():
                (card, top + 1, machine))
     db.commit()
     print(f"added employee {new_id} with card {card} to the database")
-    run_job(engine, "UpdateFile 1", lambda: engine.UpdateFile(CODING, 1))
+    run_job(engine, "UpdateFile 1", "UpdateFile", CODING, 1)
     after, _ = controller_counts()
     print(f"the controller now holds {after} card holders")
     if after != holders + 1:
         raise ExampleFailed(f"expected {holders + 1} card holders, found {after}")
 
-    run_job(engine, "ReadRecord", lambda: engine.ReadRecord(CODING, 1000))
+    run_job(engine, "ReadRecord", "ReadRecord", CODING, 1000)
     swipes, = db.execute("select count(*) from MJ_RECORD_SKSJ where coding=?", (CODING,)).fetchone()
     punches, = db.execute("select count(*) from KAOQ_SKSJ where coding=?", (CODING,)).fetchone()
     print(f"collected {swipes} swipes into MJ_RECORD_SKSJ, {punches} of them attendance punches")

@@ -51,8 +51,13 @@ HRESULT DispatchObject::DescribeMember(DISPID id, MemberDescription* out) {
     out->readable = m->kind == MemberKind::Property && bool(m->get);
     out->writable = m->kind == MemberKind::Property && bool(m->put);
     out->argumentCount = int32_t(m->arguments.size());
+    out->name = m->name.c_str();
+    out->type = m->type;
+    out->argumentTypes = m->arguments;
     return S_OK;
 }
+
+const char* DispatchObject::ProgId() { return memberTable().progId().c_str(); }
 
 namespace {
 

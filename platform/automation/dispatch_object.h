@@ -24,6 +24,7 @@ public:
     HRESULT GetIDsOfNames(std::u16string_view name, DISPID* id) override;
     HRESULT Invoke(DISPID id, uint16_t flags, std::span<Variant> args, Variant* result) override;
     HRESULT DescribeMember(DISPID id, MemberDescription* out) override;
+    const char* ProgId() override;
 
     virtual const MemberTable& memberTable() const = 0;
 

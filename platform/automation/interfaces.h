@@ -12,6 +12,7 @@
 namespace zentu::automation {
 
 class Variant;
+enum class VT : uint16_t;  // variant.h
 
 using DISPID = int32_t;
 constexpr DISPID DISPID_UNKNOWN = -1;
@@ -46,6 +47,10 @@ struct MemberDescription {
     bool readable;         // properties: has a getter
     bool writable;         // properties: has a setter
     int32_t argumentCount; // methods: number of arguments
+    // The member's entry in its class's table, valid while the object lives:
+    const char* name;                   // as the table spells it
+    VT type;                            // property type, or method result type (EMPTY: none)
+    std::span<const VT> argumentTypes;  // methods: declared argument types, first argument first
 };
 
 class IDispatch : public IUnknown {
@@ -58,6 +63,8 @@ public:
     virtual HRESULT Invoke(DISPID id, uint16_t flags, std::span<Variant> args, Variant* result) = 0;
     // Kind and shape of a member; DISP_E_MEMBERNOTFOUND for an unknown identifier.
     virtual HRESULT DescribeMember(DISPID id, MemberDescription* out) = 0;
+    // The ProgID of the object's class, "" when the class has none; valid while the object lives.
+    virtual const char* ProgId() = 0;
 
 protected:
     ~IDispatch() = default;

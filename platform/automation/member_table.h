@@ -125,6 +125,7 @@ public:
     template <class T> class Builder;
 
     const IID& dispatchInterface() const { return iid_; }
+    const std::string& progId() const { return progId_; }  // empty for a class not created by name
     size_t size() const { return members_.size(); }
     // Member with dispatch identifier id (1-based); null when out of range.
     const Member* byId(DISPID id) const;
@@ -134,6 +135,7 @@ public:
 
 private:
     IID iid_{};
+    std::string progId_;
     std::vector<Member> members_;
 };
 
@@ -141,7 +143,10 @@ private:
 template <class T>
 class MemberTable::Builder {
 public:
-    explicit Builder(const IID& dispatchInterface) { table_.iid_ = dispatchInterface; }
+    explicit Builder(const IID& dispatchInterface, std::string progId = {}) {
+        table_.iid_ = dispatchInterface;
+        table_.progId_ = std::move(progId);
+    }
 
     template <class R, class G, class S, class A>
     Builder& property(std::string name, R (G::*get)() const, void (S::*set)(A)) {

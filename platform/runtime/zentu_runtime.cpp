@@ -5,6 +5,7 @@
 
 #include "platform/automation/coerce.h"
 #include "platform/automation/variant.h"
+#include "platform/runtime/call_failure.h"
 #include "platform/runtime/runtime.h"
 
 using namespace zentu::automation;
@@ -75,6 +76,26 @@ int32_t zentu_describe_member(zentu_object* object, int32_t dispid, int32_t* kin
     return report(S_OK);
 }
 
+int32_t zentu_member_signature(zentu_object* object, int32_t dispid, const char** name, int32_t* type,
+                               int32_t* argument_types, int32_t capacity, int32_t* argument_count) {
+    if (!object || (capacity > 0 && !argument_types)) return report(E_POINTER, "null argument");
+    MemberDescription d{};
+    HRESULT hr = asDispatch(object)->DescribeMember(dispid, &d);
+    if (failed(hr)) return report(hr, hresultName(hr));
+    if (name) *name = d.name ? d.name : "";
+    if (type) *type = int32_t(d.type);
+    for (int32_t i = 0; i < capacity && size_t(i) < d.argumentTypes.size(); ++i)
+        argument_types[i] = int32_t(d.argumentTypes[size_t(i)]);
+    if (argument_count) *argument_count = int32_t(d.argumentTypes.size());
+    return report(S_OK);
+}
+
+const char* zentu_object_prog_id(zentu_object* object) {
+    if (!object) return "";
+    const char* progId = asDispatch(object)->ProgId();
+    return progId ? progId : "";
+}
+
 int32_t zentu_invoke(zentu_object* object, int32_t dispid, int32_t flags, zentu_variant* const* args,
                      int32_t argument_count, zentu_variant* result) {
     if (!object || argument_count < 0 || (argument_count > 0 && !args)) return report(E_POINTER, "null argument");
@@ -86,8 +107,10 @@ int32_t zentu_invoke(zentu_object* object, int32_t dispid, int32_t flags, zentu_
             values.push_back(*asVariant(args[i]));  // by-reference values still point at the caller's
         }
         Variant r;
-        HRESULT hr = asDispatch(object)->Invoke(dispid, uint16_t(flags), values, &r);
-        if (failed(hr)) return report(hr, hresultName(hr));
+        IDispatch* target = asDispatch(object);
+        HRESULT hr = target->Invoke(dispid, uint16_t(flags), values, &r);
+        if (failed(hr))
+            return report(hr, zentu::runtime::describeCallFailure(*target, dispid, uint16_t(flags), values, hr));
         if (result) *asVariant(result) = std::move(r);
         return report(S_OK);
     } catch (const std::bad_alloc&) {

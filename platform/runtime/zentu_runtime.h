@@ -40,7 +40,16 @@ const char* zentu_result_name(int32_t result);
 int32_t zentu_find_member(zentu_object* object, const char* name, int32_t* dispid);
 int32_t zentu_describe_member(zentu_object* object, int32_t dispid, int32_t* kind, int32_t* readable,
                               int32_t* writable, int32_t* argument_count);
-/* args[0] is the first argument. result may be NULL. */
+/* The member's entry in its class's table. *name (valid while the object lives) as the table
+ * spells it; *type the property type or the method's result type (ZENTU_VT_EMPTY: none); the
+ * first `capacity` argument types into argument_types, first argument first, and their number
+ * into *argument_count. Any output may be NULL. */
+int32_t zentu_member_signature(zentu_object* object, int32_t dispid, const char** name, int32_t* type,
+                               int32_t* argument_types, int32_t capacity, int32_t* argument_count);
+/* The ProgID of the object's class, "" when the class has none; valid while the object lives. */
+const char* zentu_object_prog_id(zentu_object* object);
+/* args[0] is the first argument. result may be NULL. A failure's zentu_last_error() says which
+ * argument could not be converted to what ("argument 2: cannot convert 'x' to short"). */
 int32_t zentu_invoke(zentu_object* object, int32_t dispid, int32_t flags, zentu_variant* const* args,
                      int32_t argument_count, zentu_variant* result);
 

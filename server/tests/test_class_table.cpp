@@ -20,7 +20,7 @@ constexpr classid::ClassIdentity kChild{"Zentu.Test.Child",
 class Child final : public DispatchObject {
 public:
     static const MemberTable& members() {
-        static const MemberTable t = MemberTable::Builder<Child>(kChild.iid)
+        static const MemberTable t = MemberTable::Builder<Child>(kChild.iid, kChild.progId)
             .property("Value", &Child::value, &Child::setValue)
             .build();
         return t;
@@ -36,7 +36,7 @@ private:
 class Sample final : public DispatchObject {
 public:
     static const MemberTable& members() {
-        static const MemberTable t = MemberTable::Builder<Sample>(kSample.iid)
+        static const MemberTable t = MemberTable::Builder<Sample>(kSample.iid, kSample.progId)
             .property("Name", &Sample::name, &Sample::setName)
             .property("Count", &Sample::count, &Sample::setCount)
             .property("Ratio", &Sample::ratio, &Sample::setRatio)

@@ -6,17 +6,26 @@
     print(dt.Year)            # 26
     ok = dev.ReadAddDel(1, 1, add := zentu.Ref(), dele := zentu.Ref())
     print(add.value)          # by-reference arguments hold the result after the call
+    dir(dev)                  # the members; help(dev.Connect) shows argument and result types
+    zentu.RunJob(sync, "UpdateAll", 10001, timeout=60)   # an engine job, to its end
 
 The runtime library is ZENTU_RUNTIME (a path to libzentu-runtime.so) when set,
-else libzentu-runtime.so from the system library path. A failing call raises
-AutomationError with the result code in .hresult. Standard library only.
+else libzentu-runtime.so from the system library path; importing the module
+without one raises RuntimeNotFoundError naming the places looked in. A failing
+call raises AutomationError with the result code in .hresult. Standard library only.
 """
 
+import collections
 import ctypes
 import ctypes.util
+import inspect
 import os
+import time
 
-__all__ = ["CreateObject", "Ref", "AutomationError", "Dispatch", "FreeUnusedLibraries"]
+__version__ = "0.1.0"
+
+__all__ = ["CreateObject", "Ref", "AutomationError", "Dispatch", "FreeUnusedLibraries", "RunJob", "JobError",
+           "JobTimeout", "JobProgress", "RuntimeNotFoundError", "__version__"]
 
 _METHOD, _PROPERTYGET, _PROPERTYPUT = 1, 2, 4
 _VT_EMPTY, _VT_NULL, _VT_I2, _VT_I4, _VT_R8 = 0, 1, 2, 3, 5
@@ -26,11 +35,21 @@ _MEMBER_PROPERTY = 1
 
 
 class AutomationError(Exception):
-    """A call failed; hresult holds the 32-bit result code (as an unsigned number)."""
+    """A call failed; hresult holds the 32-bit result code (as an unsigned number) and
+    description what went wrong ("Connect: argument 2: cannot convert 'x' to short")."""
 
     def __init__(self, hresult, message=""):
         self.hresult = hresult & 0xFFFFFFFF
-        super().__init__("0x%08X %s" % (self.hresult, message))
+        self.description = message
+        super().__init__("%s (0x%08X)" % (message, self.hresult) if message else "0x%08X" % self.hresult)
+
+
+class RuntimeNotFoundError(ImportError):
+    """The runtime library libzentu-runtime.so could not be loaded; .places lists where it was looked for."""
+
+    def __init__(self, message, places):
+        self.places = places
+        super().__init__(message)
 
 
 class Ref:
@@ -43,9 +62,35 @@ class Ref:
         return "Ref(%r)" % (self.value,)
 
 
+_RUNTIME_FILE = "libzentu-runtime.so"
+
+
+def _open_runtime():
+    """The runtime library: ZENTU_RUNTIME when set, else the system library path."""
+    given = os.environ.get("ZENTU_RUNTIME")
+    if given:
+        try:
+            return ctypes.CDLL(given)
+        except OSError as e:
+            raise RuntimeNotFoundError("cannot load the Zentu runtime from ZENTU_RUNTIME=%s: %s" % (given, e),
+                                       ["ZENTU_RUNTIME=" + given]) from None
+    search = os.environ.get("LD_LIBRARY_PATH", "")
+    places = ["ZENTU_RUNTIME (not set)",
+              "LD_LIBRARY_PATH (%s)" % (search or "not set"),
+              "the dynamic linker's cache and default folders (/lib, /usr/lib and their multiarch folders)"]
+    for name in (ctypes.util.find_library("zentu-runtime"), _RUNTIME_FILE):
+        if name:
+            try:
+                return ctypes.CDLL(name)
+            except OSError:
+                pass
+    raise RuntimeNotFoundError(
+        "cannot find the Zentu runtime %s; set ZENTU_RUNTIME to its path (in a build tree: "
+        "build/lib/%s). Looked in: %s" % (_RUNTIME_FILE, _RUNTIME_FILE, "; ".join(places)), places)
+
+
 def _load():
-    path = os.environ.get("ZENTU_RUNTIME") or ctypes.util.find_library("zentu-runtime") or "libzentu-runtime.so"
-    lib = ctypes.CDLL(path)
+    lib = _open_runtime()
     p, v, i32, u32 = ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int32, ctypes.c_uint32
     sigs = {
         "zentu_create_object": (i32, [ctypes.c_char_p, ctypes.POINTER(p)]),
@@ -56,6 +101,9 @@ def _load():
         "zentu_result_name": (ctypes.c_char_p, [i32]),
         "zentu_find_member": (i32, [p, ctypes.c_char_p, ctypes.POINTER(i32)]),
         "zentu_describe_member": (i32, [p, i32] + [ctypes.POINTER(i32)] * 4),
+        "zentu_member_signature": (i32, [p, i32, ctypes.POINTER(ctypes.c_char_p), ctypes.POINTER(i32),
+                                         ctypes.POINTER(i32), i32, ctypes.POINTER(i32)]),
+        "zentu_object_prog_id": (ctypes.c_char_p, [p]),
         "zentu_invoke": (i32, [p, i32, i32, ctypes.POINTER(v), i32, v]),
         "zentu_variant_new": (v, []),
         "zentu_variant_free": (None, [v]),
@@ -180,12 +228,73 @@ def _load_value(v):
     if base == _VT_DISPATCH:
         obj = ctypes.c_void_p()
         _check(_lib.zentu_variant_get_dispatch(v, ctypes.byref(obj)), described=False)
-        return Dispatch(obj.value) if obj.value else None
+        return _proxy(obj.value) if obj.value else None
     raise AutomationError(0x80020008, "unsupported variant type %d" % vt)
 
 
+_TYPE_NAMES = {0: "none", 2: "short", 3: "long", 5: "double", 8: "string", 9: "object", 11: "BOOL",
+               12: "VARIANT", 18: "unsigned short", 19: "unsigned long", 0x400C: "VARIANT*"}
+
+
+class _TypeName(str):
+    """An automation type name; shown bare in signatures (help shows short, not 'short')."""
+
+    def __repr__(self):
+        return str(self)
+
+
+def _type_name(vt):
+    return _TypeName(_TYPE_NAMES.get(vt, "type %d" % vt))
+
+
+class _Member:
+    """One entry of a class's member table."""
+
+    def __init__(self, dispid, name, kind, readable, writable, vt, argument_types):
+        self.dispid, self.name, self.kind = dispid, name, kind
+        self.readable, self.writable = readable, writable
+        self.type = _type_name(vt)
+        self.arguments = [_type_name(t) for t in argument_types]
+
+    def describe(self, prog_id):
+        if self.kind == _MEMBER_PROPERTY:
+            access = {(1, 1): "read/write", (1, 0): "read-only", (0, 1): "write-only"}.get(
+                (self.readable, self.writable), "no access")
+            return "%s: property, %s, %s (dispatch id %d of %s)" % (self.name, access, self.type, self.dispid, prog_id)
+        return "%s(%s) -> %s: method (dispatch id %d of %s)" % (
+            self.name, ", ".join(self.arguments), self.type, self.dispid, prog_id)
+
+
+def _read_members(handle):
+    """The member table of an object, in dispatch order."""
+    members = []
+    dispid = 1
+    while True:
+        name, vt, count = ctypes.c_char_p(), ctypes.c_int32(), ctypes.c_int32()
+        types = (ctypes.c_int32 * 16)()
+        hr = _lib.zentu_member_signature(handle, dispid, ctypes.byref(name), ctypes.byref(vt), types, len(types),
+                                         ctypes.byref(count))
+        if hr < 0:
+            return members
+        if count.value > len(types):
+            types = (ctypes.c_int32 * count.value)()
+            _check(_lib.zentu_member_signature(handle, dispid, None, None, types, count.value, None))
+        kind, readable, writable, argc = (ctypes.c_int32() for _ in range(4))
+        _check(_lib.zentu_describe_member(handle, dispid, ctypes.byref(kind), ctypes.byref(readable),
+                                          ctypes.byref(writable), ctypes.byref(argc)))
+        members.append(_Member(dispid, name.value.decode("utf-8"), kind.value, readable.value, writable.value,
+                               vt.value, list(types)[:count.value]))
+        dispid += 1
+
+
 class Dispatch:
-    """A proxy of one automation object. Members are found by name, in any case."""
+    """A proxy of one automation object. Members are found by name, in any case.
+
+    Objects of a class with a ProgID get a proxy class of their own that lists the
+    members: dir(obj) names them, help(obj) and help(obj.Method) show their kinds
+    and types."""
+
+    _prog_id = ""
 
     def __init__(self, handle):
         # handle: a reference the proxy now owns.
@@ -218,9 +327,13 @@ class Dispatch:
         try:
             natives = []
             refs = []
-            for a in args:
+            for position, a in enumerate(args, start=1):
                 v = variants.new()
-                target = _store(a, v, variants)
+                try:
+                    target = _store(a, v, variants)
+                except TypeError as e:
+                    where = "value" if flags == _PROPERTYPUT else "argument %d" % position
+                    raise TypeError("%s: %s: %s" % (name, where, e)) from None
                 if target is not None:
                     refs.append((a, target))
                 natives.append(v)
@@ -253,6 +366,9 @@ class Dispatch:
         dispid, _ = self._member(name)
         self._invoke(name, dispid, _PROPERTYPUT, (value,))
 
+    def __dir__(self):
+        return [m.name for m in _read_members(self._object)]
+
     def __eq__(self, other):
         return isinstance(other, Dispatch) and other._object == self._object
 
@@ -260,16 +376,163 @@ class Dispatch:
         return hash(self._object)
 
     def __repr__(self):
-        return "<zentu.Dispatch object at 0x%x>" % (self._object or 0)
+        prog_id = self._prog_id or "object without a ProgID"
+        return "<zentu.Dispatch %s at 0x%x>" % (prog_id, self._object or 0)
+
+
+def _property(member, prog_id):
+    def get(self):
+        return self._invoke(member.name, member.dispid, _PROPERTYGET, ())
+
+    def put(self, value):
+        self._invoke(member.name, member.dispid, _PROPERTYPUT, (value,))
+
+    return property(get, put, doc=member.describe(prog_id))
+
+
+def _method(member, prog_id):
+    def call(self, *args):
+        return self._invoke(member.name, member.dispid, _METHOD, args)
+
+    call.__name__ = member.name
+    call.__qualname__ = "%s.%s" % (prog_id, member.name)
+    call.__doc__ = member.describe(prog_id)
+    parameters = [inspect.Parameter("self", inspect.Parameter.POSITIONAL_ONLY)]
+    parameters += [inspect.Parameter("arg%d" % i, inspect.Parameter.POSITIONAL_ONLY, annotation=t)
+                   for i, t in enumerate(member.arguments, start=1)]
+    call.__signature__ = inspect.Signature(parameters, return_annotation=member.type)
+    return call
+
+
+_proxy_classes = {}
+
+
+def _proxy_class(handle):
+    """The proxy class for the object's class: one per ProgID, holding its member table."""
+    prog_id = (_lib.zentu_object_prog_id(handle) or b"").decode("utf-8")
+    if not prog_id:
+        return Dispatch
+    cls = _proxy_classes.get(prog_id)
+    if cls is None:
+        members = _read_members(handle)
+        namespace = {"_prog_id": prog_id, "__doc__": "%s (late-bound; members in dispatch order):\n\n%s" % (
+            prog_id, "\n".join("  " + m.describe(prog_id) for m in members))}
+        for m in members:
+            namespace[m.name] = _property(m, prog_id) if m.kind == _MEMBER_PROPERTY else _method(m, prog_id)
+        cls = type(prog_id.replace(".", "_"), (Dispatch,), namespace)
+        cls.__module__ = __name__
+        _proxy_classes[prog_id] = cls
+    return cls
+
+
+def _proxy(handle):
+    """A proxy that owns the reference handle."""
+    return _proxy_class(handle)(handle)
 
 
 def CreateObject(progid):
     """A new object of the class registered under progid."""
+    if not isinstance(progid, str):
+        raise TypeError("CreateObject: the ProgID must be a string such as 'Zentu.DateTime', not %s"
+                        % type(progid).__name__)
     handle = ctypes.c_void_p()
     _check(_lib.zentu_create_object(progid.encode(), ctypes.byref(handle)), progid)
-    return Dispatch(handle.value)
+    return _proxy(handle.value)
 
 
 def FreeUnusedLibraries():
     """Unloads server libraries that no longer hold objects."""
     _lib.zentu_free_unused_libraries()
+
+
+JobProgress = collections.namedtuple("JobProgress", "state done total")
+JobProgress.__doc__ = """Where a job stands: the class's state value, and for synchronisation jobs
+CurrentData (done) of CurrentTotal (total); done and total are None for the others."""
+
+
+class JobError(Exception):
+    """An engine job could not be started (no connection string, a job already running)."""
+
+
+class JobTimeout(TimeoutError):
+    """The job did not end in time; .state is the state when RunJob gave up."""
+
+    def __init__(self, message, state):
+        self.state = state
+        super().__init__(message)
+
+
+class _EndRule:
+    """How one engine class shows a job: its state property, when a job of the class
+    is running (so a new one would be ignored), when it has ended, and how to stop it."""
+
+    def __init__(self, state, running, ended, counters=None, stop=None):
+        self.state, self.running, self.ended, self.counters, self.stop = state, running, ended, counters, stop
+
+
+_SYNC_RULE = _EndRule("CurrentState", lambda s: s > 0 and s != 1000, lambda s: s == 1000 or s < 0,
+                      counters=("CurrentData", "CurrentTotal"), stop="Close")
+_END_RULES = {
+    "Zentu.AccessControl.UdpDb": _SYNC_RULE,
+    "Zentu.AccessControl.ComDb": _SYNC_RULE,
+    # 1 or 2 while a run works; 1000 done, negative failed.
+    "Zentu.Attendance": _EndRule("State", lambda s: s > 0 and s != 1000, lambda s: s == 1000 or s < 0),
+    # 0 accepted, then the id of the patrol user under evaluation; -1 ended, whatever happened.
+    "Zentu.Patrol": _EndRule("CurrentState", lambda s: s > 0, lambda s: s == -1),
+}
+
+
+def RunJob(engine, method, *args, timeout=600.0, progress=None, interval=0.1):
+    """Starts engine.method(*args) and waits for the job's end; returns the final state.
+
+    engine is a Zentu.AccessControl.UdpDb or .ComDb (ends at 1000, or a negative code),
+    a Zentu.Attendance (State 1000, or negative) or a Zentu.Patrol (CurrentState -1,
+    whatever happened: check XJ_RESULT). Raises JobError instead of starting when
+    ConnectionString is empty or a job of the class is already running, since the
+    engine would silently ignore the call. progress, when given, is called with a
+    JobProgress whenever the state or the counters change, and once at the end.
+    After timeout seconds a synchronisation job is stopped with Close (its state
+    then reads minus its job code); attendance and patrol runs cannot be stopped
+    and go on. Either way JobTimeout is raised.
+    """
+    prog_id = getattr(engine, "_prog_id", "")
+    rule = _END_RULES.get(prog_id)
+    if rule is None:
+        raise TypeError("RunJob: %r runs no engine jobs; it takes a Zentu.AccessControl.UdpDb, "
+                        "Zentu.AccessControl.ComDb, Zentu.Attendance or Zentu.Patrol object" % (engine,))
+    start = getattr(engine, method)
+    if not engine.ConnectionString:
+        raise JobError("%s.%s: ConnectionString is empty, so the engine would ignore the call; set it to the "
+                       "management database's connection string first" % (prog_id, method))
+    state = getattr(engine, rule.state)
+    if rule.running(state):
+        raise JobError("%s.%s: a job of this class is still running in this process (%s %d), so the engine "
+                       "would ignore the call" % (prog_id, method, rule.state, state))
+
+    def where(state):
+        if rule.counters is None:
+            return JobProgress(state, None, None)
+        return JobProgress(state, *(getattr(engine, name) for name in rule.counters))
+
+    start(*args)
+    deadline = time.monotonic() + timeout
+    shown = None
+    while True:
+        state = getattr(engine, rule.state)
+        ended = rule.ended(state)
+        if progress is not None:
+            now = where(state)
+            if now != shown or ended:
+                progress(now)
+                shown = now
+        if ended:
+            return state
+        if time.monotonic() >= deadline:
+            if rule.stop is not None:
+                getattr(engine, rule.stop)()
+                state = getattr(engine, rule.state)
+                raise JobTimeout("%s.%s did not end within %g s; stopped it (%s %d)"
+                                 % (prog_id, method, timeout, rule.state, state), state)
+            raise JobTimeout("%s.%s did not end within %g s (%s %d); the run goes on"
+                             % (prog_id, method, timeout, rule.state, state), state)
+        time.sleep(interval)
