@@ -8,6 +8,7 @@
   given; the class has no member beyond the table.
 - The Python example of every page runs and exits with status 0, in a folder that
   holds the sample database zentu.db (zentu-db init zentu.db --sample 30 --punches).
+- Every SQL statement shown in troubleshooting.md runs on that database.
 
 Runs under examples/run_example.sh udp+serial with ZENTU_SIMULATOR_UDP=127.0.0.1:4000,
 the controller the examples address.
@@ -88,6 +89,7 @@ class ReferencePages(unittest.TestCase):
         tool = os.environ.get("ZENTU_DB") or os.path.join(ROOT, "build", "bin", "zentu-db")
         subprocess.run([tool, "init", database, "--sample", "30", "--punches"], check=True,
                        stdout=subprocess.DEVNULL)
+        cls.tool, cls.database = tool, database
 
     def test_every_class_has_a_page_linked_from_the_index(self):
         self.assertEqual(len(self.prog_ids), 15, "the class list of server/class_ids.h was not read")
@@ -126,6 +128,24 @@ class ReferencePages(unittest.TestCase):
                 done = subprocess.run([sys.executable, "-c", examples[0]], cwd=self.work, capture_output=True,
                                       text=True, timeout=120)
                 self.assertEqual(done.returncode, 0, f"the example failed:\n{done.stdout}\n{done.stderr}")
+
+    def test_troubleshooting_queries_run(self):
+        with open(os.path.join(DOCS, "troubleshooting.md"), encoding="utf-8") as f:
+            page = f.read()
+        with open(os.path.join(DOCS, "README.md"), encoding="utf-8") as f:
+            self.assertIn("(troubleshooting.md)", f.read(), "not linked from docs/README.md")
+        statements = []
+        for block in re.findall(r"```sql\n(.*?)```", page, re.S):
+            for chunk in block.split("\n\n"):
+                lines = [line for line in chunk.splitlines() if not line.lstrip().startswith("--")]
+                if any(line.strip() for line in lines):
+                    statements.append(" ".join(lines))
+        self.assertGreaterEqual(len(statements), 4, "the SQL examples were not found")
+        for statement in statements:
+            with self.subTest(statement[:60]):
+                done = subprocess.run([self.tool, "sql", self.database, statement], capture_output=True, text=True,
+                                      timeout=60)
+                self.assertEqual(done.returncode, 0, done.stderr)
 
 
 if __name__ == "__main__":
