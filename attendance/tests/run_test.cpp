@@ -9,6 +9,7 @@
 #include "attendance/run_state.h"
 #include "attendance/tests/attendance_fixture.h"
 #include "platform/common/strprintf.h"
+#include "platform/common/testing/log_capture.h"
 
 namespace zentu::attendance::testing {
 namespace {
@@ -304,6 +305,24 @@ TEST_F(RunTest, LaunchRunsInTheBackgroundOneAtATime) {
   // A launch after a failed run is accepted.
   ASSERT_TRUE(launchAttendance(RunKind::Shift, parameters(kMonday, kMonday, std::nullopt)));
   EXPECT_EQ(waitForRun(), state::kDone);
+}
+
+}  // namespace
+}  // namespace zentu::attendance::testing
+
+namespace zentu::attendance::testing {
+namespace {
+
+TEST_F(RunTest, InfoLogsStartProgressAndEnd) {
+  for (long id = 1; id <= 25; ++id) addEmployee(id, strprintf("%ld", 9000 + id));
+  zentu::testing::LogCapture log("info");
+  EXPECT_EQ(runFixedHours(kMonday, kMonday), state::kDone);
+  const std::string text = log.text();
+  const std::string scope = std::string("[Attendance NormalTreatment ") + kMonday + ".." + kMonday + "] ";
+  for (const std::string& line : {scope + "run started", scope + "employees: 2 of 25", scope + "employees: 4 of 25",
+                                  scope + "employees: 25 of 25", scope + "run ended with state 1000"})
+    EXPECT_NE(text.find(line + "\n"), std::string::npos) << line << "\n" << text;
+  EXPECT_EQ(text.find("employees: 3 of 25"), std::string::npos) << text;
 }
 
 }  // namespace

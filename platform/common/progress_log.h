@@ -12,7 +12,7 @@ class ProgressLog {
  public:
   ProgressLog(std::string what, uint64_t total);
   void step(uint64_t done) {
-    if (enabled_ && (done >= nextDone_ || due())) write(done);
+    if (enabled_ && (done >= nextDone_ || done == total_ || due())) write(done);
   }
 
  private:

@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/common/testing/log_capture.h"
 #include "protocol/frame.h"
 #include "protocol/layouts.h"
 #include "protocol/link.h"
@@ -387,4 +388,36 @@ TEST(SerialLinkTest, LengthBeyondTheReplyBufferFailsAtOnce) {
   close(master);
   unsetenv("ZENTU_SERIAL_DIR");
   fs::remove_all(dir);
+}
+
+
+TEST(LinkLog, EveryFrameAtDebugAndEveryFailureAtWarnOnBothLinks) {
+  for (Transport transport : {Transport::Udp, Transport::Serial}) {
+    zentu::testing::LogCapture log("debug");
+    LinkFixture f(transport, FaultSettings{.corruptEvery = 2});
+    uint16_t version = 0;
+    ASSERT_TRUE(f.link->ReadVersion(kAddress, version));
+    const std::string where = transport == Transport::Udp ? "UDP 127.0.0.1:" : "COM5 (";
+    const std::string text = log.text();
+    EXPECT_NE(text.find(" debug " + where), std::string::npos) << text;
+    EXPECT_NE(text.find(" > 7 ReadVersion: 02 06 37 12 34 "), std::string::npos) << text;
+    EXPECT_NE(text.find(" < 7 ReadVersion: 02 08 37 12 34 01 02 "), std::string::npos) << text;
+    if (transport == Transport::Udp) {
+      // The second reply comes with a bad checksum, which only UDP tests.
+      EXPECT_FALSE(f.link->ReadVersion(kAddress, version));
+      EXPECT_NE(log.text().find(" warn " + where), std::string::npos) << log.text();
+      EXPECT_NE(log.text().find("ReadVersion (7) to controller address 4660 failed: reply of 9 bytes refused by its "
+                                "checksum"),
+                std::string::npos)
+          << log.text();
+    }
+  }
+}
+
+TEST(LinkLog, SilentAtTheDefaultLevelWhileAllGoesWell) {
+  zentu::testing::LogCapture log("warn");
+  LinkFixture f(Transport::Udp);
+  uint16_t version = 0;
+  ASSERT_TRUE(f.link->ReadVersion(kAddress, version));
+  EXPECT_EQ(log.text(), "");
 }

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "platform/common/strprintf.h"
+#include "platform/common/testing/log_capture.h"
 #include "sync/tests/sync_fixture.h"
 
 namespace zentu::sync::test {
@@ -195,6 +196,26 @@ TEST_F(EngineTest, CloseDuringClearingLeavesTheUnclearedFilesAndTheirCounters) {
   EXPECT_EQ(commandsOf('8').size(), 2u) << "no clear is sent after the stop";
   EXPECT_EQ(db.number(strprintf("select add3 from MJ_HARDWARE_MJKZQCS where coding=%d", kCoding)), 7);
   EXPECT_EQ(db.number(strprintf("select dele3 from MJ_HARDWARE_MJKZQCS where coding=%d", kCoding)), 2);
+}
+
+}  // namespace
+}  // namespace zentu::sync::test
+
+namespace zentu::sync::test {
+namespace {
+
+TEST_F(SyncTest, InfoLogsTheJobWithItsEndStateAndErrorsNameTheJob) {
+  zentu::testing::LogCapture log("info");
+  EXPECT_EQ(run(7, kCoding, 10), 1000);
+  linkOpens = false;
+  EXPECT_EQ(run(50, kCoding), -31);
+  const std::string text = log.text();
+  const std::string collect = strprintf("[ComDb ReadRecord (job 7) coding %d address %d] ", kCoding, kCoding);
+  const std::string update = strprintf("[ComDb UpdateAll (job 50) coding %d address %d] ", kCoding, kCoding);
+  for (const std::string& line : {" info " + collect + "job started\n", " info " + collect + "job ended with state 1000\n",
+                                  " error " + update + "!connected: serial link on comport 0 (COM1) at 9600 baud not opened\n",
+                                  " info " + update + "job ended with state -31\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
 }
 
 }  // namespace
