@@ -7,6 +7,7 @@
 
 #include "patrol/evaluation.h"
 #include "patrol/tests/patrol_fixture.h"
+#include "platform/common/testing/log_capture.h"
 
 using namespace zentu::patrol;
 using patrol_test::localNowText;
@@ -384,4 +385,19 @@ TEST(PatrolEvaluation, ADatabaseErrorStopsTheRunWhereItIs) {
   std::remove(logPath);
   EXPECT_NE(text.str().find("patrol:"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("disk on fire"), std::string::npos) << text.str();
+}
+
+TEST(PatrolEvaluation, InfoLogsStartProgressAndEnd) {
+  PatrolDb db;
+  oneTimedCheckpoint(db, "2024-03-04", "2024-03-04");
+  db.patrolUser(2);
+  db.patrolUser(3);
+  zentu::testing::LogCapture log("info");
+  ASSERT_EQ(runPatrol(db, 0, 0, "2024-03-04", "2024-03-04"), RunOutcome::Completed);
+  const std::string text = log.text();
+  for (const char* line : {"[Patrol Treatment 2024-03-04..2024-03-04] run started\n",
+                           "[Patrol Treatment 2024-03-04..2024-03-04] card holders: 1 of 3\n",
+                           "[Patrol Treatment 2024-03-04..2024-03-04] card holders: 3 of 3\n",
+                           "[Patrol Treatment 2024-03-04..2024-03-04] run ended: completed\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
 }
