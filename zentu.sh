@@ -4,16 +4,21 @@
 #   ./zentu.sh demo [--quick]      install, build, and run the end-to-end demonstration
 #   ./zentu.sh build [--sanitize]  install and build only
 #   ./zentu.sh setup               install the Debian packages only
+#   ./zentu.sh package             build the Debian packages into out/packages/, run lintian
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 
 PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev fonts-wqy-microhei python3 locales)
+# What packaging and the installation test need besides.
+PACKAGING=(debhelper dh-python lintian python3-venv python3-wheel-whl)
 
+# setup [PACKAGE...]: install the packages named (default: the build's) that are missing.
 setup() {
-  local missing=()
-  for p in "${PACKAGES[@]}"; do
+  local missing=() wanted=("$@")
+  [ $# -gt 0 ] || wanted=("${PACKAGES[@]}")
+  for p in "${wanted[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
@@ -40,10 +45,32 @@ build() {
   BUILD_DIR="$ROOT/$dir"
 }
 
+# The Debian packages, from debian/ with debhelper and the CMake build; the
+# changelog entry is written from VERSION, the project's one version.
+package() {
+  local version
+  version=$(cat "$ROOT/VERSION")
+  {
+    printf 'zentu (%s) unstable; urgency=medium\n\n  * Zentu %s.\n\n' "$version" "$version"
+    printf ' -- Zentu developers <dev@zentu.invalid>  %s\n' "$(date -R -u -d "@${SOURCE_DATE_EPOCH:-$(git -C "$ROOT" log -1 --format=%ct 2>/dev/null || date +%s)}")"
+  } > "$ROOT/debian/changelog"
+  DEB_BUILD_OPTIONS="parallel=2 nocheck noddebs ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -b
+  # dpkg-buildpackage leaves its results beside the source folder.
+  mkdir -p "$ROOT/out/packages"
+  rm -f "$ROOT"/out/packages/*
+  mv ../zentu_"$version"_*.buildinfo ../zentu_"$version"_*.changes \
+     ../*_"$version"_*.deb "$ROOT/out/packages/"
+  echo "zentu: packages in out/packages:"
+  ls "$ROOT/out/packages"
+  echo "zentu: lintian says:"
+  lintian --no-tag-display-limit "$ROOT"/out/packages/*.changes || true
+}
+
 cmd=${1:-help}
 shift || true
 case "$cmd" in
   setup) setup ;;
+  package) setup; setup "${PACKAGING[@]}"; package ;;
   build) setup; build "$@" ;;  # also: build [--sanitize] TARGET...
   test)
     setup
@@ -66,7 +93,7 @@ case "$cmd" in
     exec python3 "$ROOT/examples/demo/demo.py" --build "$BUILD_DIR" "$@"
     ;;
   *)
-    sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
     [ "$cmd" = help ] || exit 2
     ;;
 esac

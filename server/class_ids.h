@@ -2,7 +2,7 @@
 // interface identifier of each. These values are fixed for good: clients and
 // registries refer to them, so never change one.
 #pragma once
-#include "platform/automation/guid.h"
+#include "zentu/guid.h"
 
 namespace zentu::classid {
 

@@ -5,7 +5,7 @@
 
 #include "attendance/attendance_object.h"
 #include "attendance/run_state.h"
-#include "platform/automation/hresult.h"
+#include "zentu/hresult.h"
 
 namespace zentu::attendance {
 namespace {

@@ -6,7 +6,7 @@
 #include "device/access_control.h"
 #include "device/tests/late_bound.h"
 #include "device/tests/simulator_fixture.h"
-#include "platform/automation/hresult.h"
+#include "zentu/hresult.h"
 #include "platform/automation/object_count.h"
 #include "device/record_requests.h"
 #include "protocol/bytes.h"

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/automation/interfaces.h"
-#include "platform/automation/variant.h"
+#include "zentu/interfaces.h"
+#include "zentu/variant.h"
 
 namespace zentu::device::testing {
 

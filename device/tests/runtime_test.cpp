@@ -9,8 +9,8 @@
 #include <string>
 
 #include "device/tests/simulator_fixture.h"
-#include "platform/automation/hresult.h"
-#include "platform/runtime/client.h"
+#include "zentu/hresult.h"
+#include "zentu/client.h"
 #include "platform/runtime/runtime.h"
 
 using namespace zentu;

@@ -5,7 +5,7 @@
 
 #include "device/value_objects.h"
 #include "device/tests/late_bound.h"
-#include "platform/automation/hresult.h"
+#include "zentu/hresult.h"
 #include "platform/automation/object_count.h"
 #include "platform/common/strprintf.h"
 

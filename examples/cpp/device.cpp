@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "examples/cpp/example_support.h"
-#include "platform/runtime/client.h"
+#include "zentu/client.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "db/oledb2.h"
 #include "db/sample.h"
 #include "db/schema.h"
-#include "platform/runtime/client.h"
+#include "zentu/client.h"
 
 namespace example {
 

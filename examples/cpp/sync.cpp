@@ -12,7 +12,7 @@
 #include "db/oledb2.h"
 #include "examples/cpp/example_support.h"
 #include "platform/common/strprintf.h"
-#include "platform/runtime/client.h"
+#include "zentu/client.h"
 
 namespace {
 

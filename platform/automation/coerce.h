@@ -1,7 +1,7 @@
 // Argument coercion as an automation runtime does it when a call reaches a
 // member with declared argument types.
 #pragma once
-#include "platform/automation/variant.h"
+#include "zentu/variant.h"
 
 namespace zentu::automation {
 

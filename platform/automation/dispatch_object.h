@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/automation/com_ptr.h"
+#include "zentu/com_ptr.h"
 #include "platform/automation/member_table.h"
 
 namespace zentu::automation {

@@ -1,4 +1,4 @@
-#include "platform/automation/guid.h"
+#include "zentu/guid.h"
 
 #include <cstring>
 

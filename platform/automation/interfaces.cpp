@@ -1,4 +1,4 @@
-#include "platform/automation/interfaces.h"
+#include "zentu/interfaces.h"
 
 namespace zentu::automation {
 

@@ -1,4 +1,4 @@
-#include "platform/automation/variant.h"
+#include "zentu/variant.h"
 
 #include <stdexcept>
 

@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "platform/automation/interfaces.h"
-#include "platform/automation/variant.h"
+#include "zentu/interfaces.h"
+#include "zentu/variant.h"
 
 namespace zentu::runtime {
 

@@ -1,4 +1,4 @@
-#include "platform/runtime/client.h"
+#include "zentu/client.h"
 
 #include "platform/automation/coerce.h"
 #include "platform/runtime/runtime.h"

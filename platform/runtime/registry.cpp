@@ -221,6 +221,25 @@ std::string registryPath() {
     return config + "/zentu/registry";
 }
 
+std::string systemRegistryPath() {
+    if (const char* p = std::getenv("ZENTU_SYSTEM_REGISTRY"); p && *p) return p;
+    return "/etc/zentu/registry";
+}
+
+std::vector<std::string> lookupPaths() {
+    std::vector<std::string> paths{registryPath()};
+    std::string system = systemRegistryPath();
+    if (system != paths.front()) paths.push_back(std::move(system));
+    return paths;
+}
+
+std::optional<FoundValue> lookupValue(const std::vector<std::string>& paths, std::string_view key,
+                                      std::string_view name) {
+    for (const std::string& path : paths)
+        if (auto v = loadRegistry(path).value(key, name)) return FoundValue{std::move(*v), path};
+    return std::nullopt;
+}
+
 Registry loadRegistry(const std::string& path) {
     FileDescriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) {

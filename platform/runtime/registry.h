@@ -11,9 +11,12 @@
 // return inside a value is written as \\, \n, \r. Keys and value names compare
 // without regard to ASCII case; the file lists keys in sorted order.
 //
-// The file is ZENTU_REGISTRY when set, else $XDG_CONFIG_HOME/zentu/registry
-// (~/.config/zentu/registry). A missing file holds no entries; a file that does
-// not follow the format is an error, never read as empty.
+// The user's file is ZENTU_REGISTRY when set, else $XDG_CONFIG_HOME/zentu/registry
+// (~/.config/zentu/registry); the system-wide file, written by installations,
+// is /etc/zentu/registry (ZENTU_SYSTEM_REGISTRY when set). A lookup reads the
+// user's file first and the system-wide one after it. A missing file holds no
+// entries; a file that does not follow the format is an error, never read as
+// empty.
 #pragma once
 #include <functional>
 #include <map>
@@ -59,8 +62,23 @@ private:
     std::map<std::string, Values, NoCaseLess> keys_;
 };
 
-// Where the registry file is.
+// Where the user's registry file is: registrations go there.
 std::string registryPath();
+// Where the system-wide registry file is.
+std::string systemRegistryPath();
+
+// A value found by lookup, with the file that holds it.
+struct FoundValue {
+    std::string text;
+    std::string path;
+};
+
+// The files a lookup reads, in order: the user's, then the system-wide one.
+std::vector<std::string> lookupPaths();
+// The value from the first of paths that holds it; nullopt when none does.
+// Throws RegistryError when a file cannot be read or is corrupt.
+std::optional<FoundValue> lookupValue(const std::vector<std::string>& paths, std::string_view key,
+                                      std::string_view name = "");
 
 // The registry as the file holds it now; a missing file gives an empty registry.
 // Throws RegistryError when the file cannot be read or is corrupt.

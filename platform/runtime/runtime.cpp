@@ -1,7 +1,9 @@
 #include "platform/runtime/runtime.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -43,22 +45,35 @@ std::map<std::string, LoadedLibrary>& libraries() {
     return loaded;
 }
 
-// The default value of key, or a failure code with lastError set.
-HRESULT readRegistryValue(const std::string& key, std::string& out) {
-    const std::string path = registry::registryPath();
+// "FILE" or "FILE (no such file)", for each file a lookup read.
+std::string describeFiles(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths) {
+        if (!text.empty()) text += " or ";
+        text += path;
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) text += " (no such file)";
+    }
+    return text;
+}
+
+// The default value of key and the registry file it came from, or a failure
+// code with lastError set.
+HRESULT readRegistryValue(const std::string& key, registry::FoundValue& out) {
+    const std::vector<std::string> paths = registry::lookupPaths();
     try {
-        registry::Registry r = registry::loadRegistry(path);
-        if (auto v = r.value(key)) {
-            out = *v;
+        if (auto v = registry::lookupValue(paths, key)) {
+            out = std::move(*v);
             return S_OK;
         }
-        return fail(REGDB_E_CLASSNOTREG, "class not registered: no " + key + " in " + path);
+        return fail(REGDB_E_CLASSNOTREG, "class not registered: no " + key + " in " + describeFiles(paths));
     } catch (const registry::RegistryError& e) {
         return fail(REGDB_E_READREGDB, e.what());
     }
 }
 
-HRESULT loadLibrary(const std::string& path, LoadedLibrary& out) {
+// Loads the library a registry file names; failures name both files.
+HRESULT loadLibrary(const std::string& path, const std::string& registeredIn, LoadedLibrary& out) {
     std::lock_guard lock(g_mutex);
     auto& loaded = libraries();
     if (auto it = loaded.find(path); it != loaded.end()) {
@@ -68,15 +83,24 @@ HRESULT loadLibrary(const std::string& path, LoadedLibrary& out) {
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = ::dlerror();
-        return fail(CO_E_DLLNOTFOUND, "cannot load " + path + ": " + (why ? why : "unknown error"));
+        return fail(CO_E_DLLNOTFOUND, "cannot load " + path + " (registered in " + registeredIn +
+                                          "): " + (why ? why : "unknown error"));
     }
     LoadedLibrary lib;
     lib.handle = handle;
-    lib.getClassObject = reinterpret_cast<DllGetClassObjectFn>(::dlsym(handle, "DllGetClassObject"));
-    lib.canUnloadNow = reinterpret_cast<DllCanUnloadNowFn>(::dlsym(handle, "DllCanUnloadNow"));
+    // The entry points of a server built for another ABI carry another symbol
+    // version: its objects would not fit this runtime's interfaces.
+    lib.getClassObject = reinterpret_cast<DllGetClassObjectFn>(::dlvsym(handle, "DllGetClassObject", ZENTU_SERVER_ABI));
+    lib.canUnloadNow = reinterpret_cast<DllCanUnloadNowFn>(::dlvsym(handle, "DllCanUnloadNow", ZENTU_SERVER_ABI));
     if (!lib.getClassObject || !lib.canUnloadNow) {
+        const bool otherVersion = ::dlsym(handle, "DllGetClassObject") != nullptr;
         ::dlclose(handle);
-        return fail(CO_E_ERRORINDLL, path + " is not a server library: its entry points are missing");
+        if (otherVersion)
+            return fail(CO_E_ERRORINDLL, path + " (registered in " + registeredIn +
+                                             ") is a server library of another version: this runtime loads " +
+                                             ZENTU_SERVER_ABI + " servers");
+        return fail(CO_E_ERRORINDLL, path + " (registered in " + registeredIn +
+                                         ") is not a server library: its entry points are missing");
     }
     loaded.emplace(path, lib);
     out = lib;
@@ -90,11 +114,13 @@ std::string lastError() { return t_lastError; }
 HRESULT clsidFromProgId(std::string_view progId, CLSID& out) {
     if (progId.empty() || progId.find('\\') != std::string_view::npos)
         return fail(REGDB_E_CLASSNOTREG, "class not registered: invalid ProgID \"" + std::string(progId) + "\"");
-    std::string text;
-    HRESULT hr = readRegistryValue("HKCR\\" + std::string(progId) + "\\CLSID", text);
+    registry::FoundValue entry;
+    HRESULT hr = readRegistryValue("HKCR\\" + std::string(progId) + "\\CLSID", entry);
     if (failed(hr)) return hr;
-    auto id = parseGuid(text);
-    if (!id) return fail(REGDB_E_READREGDB, "registry entry of " + std::string(progId) + " holds no class identifier");
+    auto id = parseGuid(entry.text);
+    if (!id)
+        return fail(REGDB_E_READREGDB,
+                    "registry entry of " + std::string(progId) + " in " + entry.path + " holds no class identifier");
     out = *id;
     return succeed();
 }
@@ -102,11 +128,12 @@ HRESULT clsidFromProgId(std::string_view progId, CLSID& out) {
 HRESULT getClassObject(const CLSID& clsid, const IID& iid, void** out) {
     if (!out) return fail(E_POINTER, "no place for the result");
     *out = nullptr;
-    std::string path;
-    HRESULT hr = readRegistryValue("HKCR\\CLSID\\" + formatGuid(clsid) + "\\InProcServer32", path);
+    registry::FoundValue entry;
+    HRESULT hr = readRegistryValue("HKCR\\CLSID\\" + formatGuid(clsid) + "\\InProcServer32", entry);
     if (failed(hr)) return hr;
+    const std::string& path = entry.text;
     LoadedLibrary lib;
-    hr = loadLibrary(path, lib);
+    hr = loadLibrary(path, entry.path, lib);
     if (failed(hr)) return hr;
     hr = lib.getClassObject(&clsid, &iid, out);
     if (failed(hr))

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/automation/com_ptr.h"
+#include "zentu/com_ptr.h"
 
 namespace zentu::runtime {
 

@@ -1,10 +1,10 @@
 // The flat C interface over the runtime and the automation variant.
-#include "platform/runtime/zentu_runtime.h"
+#include "zentu/runtime.h"
 
 #include <new>
 
 #include "platform/automation/coerce.h"
-#include "platform/automation/variant.h"
+#include "zentu/variant.h"
 #include "platform/runtime/call_failure.h"
 #include "platform/runtime/runtime.h"
 

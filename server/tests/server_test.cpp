@@ -11,10 +11,10 @@
 #include <fstream>
 
 #include "platform/automation/server_entry.h"
-#include "platform/runtime/client.h"
+#include "zentu/client.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/runtime.h"
-#include "platform/runtime/zentu_runtime.h"
+#include "zentu/runtime.h"
 #include "server/class_ids.h"
 
 using namespace zentu::automation;
@@ -45,16 +45,20 @@ class ServerTest : public ::testing::Test {
 protected:
     fs::path dir;
     std::string registry;
+    std::string systemRegistry;
 
     void SetUp() override {
         std::string templ = (fs::temp_directory_path() / "zentu-server-XXXXXX").string();
         dir = ::mkdtemp(templ.data());
         registry = (dir / "registry").string();
+        systemRegistry = (dir / "etc" / "registry").string();
         ::setenv("ZENTU_REGISTRY", registry.c_str(), 1);
+        ::setenv("ZENTU_SYSTEM_REGISTRY", systemRegistry.c_str(), 1);
     }
     void TearDown() override {
         runtime::freeUnusedLibraries();
         ::unsetenv("ZENTU_REGISTRY");
+        ::unsetenv("ZENTU_SYSTEM_REGISTRY");
         fs::remove_all(dir);
     }
     void registerTestServer() {
@@ -182,11 +186,48 @@ TEST_F(ServerTest, UnknownClassesAndRegistryFaults) {
         r.setValue("HKCR\\CLSID\\" + formatGuid(stray) + "\\InProcServer32", "", (dir / "missing.so").string());
     });
     EXPECT_EQ(runtime::createObject(stray, object), CO_E_DLLNOTFOUND);
+    EXPECT_NE(runtime::lastError().find((dir / "missing.so").string() + " (registered in " + registry + ")"),
+              std::string::npos) << runtime::lastError();
     // A corrupt file is an error of its own, with the file named.
     std::ofstream(registry) << "garbage\n";
     EXPECT_EQ(runtime::createObject("Zentu.Test.Sample", object), REGDB_E_READREGDB);
     EXPECT_NE(runtime::lastError().find(registry), std::string::npos) << runtime::lastError();
     EXPECT_FALSE(object);
+}
+
+TEST_F(ServerTest, SystemRegistryIsReadAfterTheUsers) {
+    DispatchRef object;
+    std::string out;
+    // Neither file exists: the error names both.
+    EXPECT_EQ(runtime::createObject("Zentu.Test.Sample", object), REGDB_E_CLASSNOTREG);
+    EXPECT_NE(runtime::lastError().find(registry + " (no such file) or " + systemRegistry + " (no such file)"),
+              std::string::npos) << runtime::lastError();
+    // zentu-regsvr --system writes the system-wide file, which serves a user who has none.
+    ASSERT_EQ(run(std::string(ZENTU_REGSVR_PATH) + " --system " + ZENTU_TESTSERVER_PATH, out), 0) << out;
+    EXPECT_NE(out.find(systemRegistry), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(registry));
+    EXPECT_EQ(runtime::createObject("Zentu.Test.Sample", object), S_OK);
+    object.reset();
+    // The user's entry comes first, even one naming a library that has gone.
+    zentu::registry::updateRegistry(registry, [&](auto& r) {
+        r.setValue("HKCR\\CLSID\\" + formatGuid(kSampleClsid) + "\\InProcServer32", "", (dir / "moved.so").string());
+    });
+    EXPECT_EQ(runtime::createObject("Zentu.Test.Sample", object), CO_E_DLLNOTFOUND);
+    EXPECT_NE(runtime::lastError().find((dir / "moved.so").string() + " (registered in " + registry + ")"),
+              std::string::npos) << runtime::lastError();
+    ASSERT_EQ(run(std::string(ZENTU_REGSVR_PATH) + " --system -u " + ZENTU_TESTSERVER_PATH, out), 0) << out;
+    EXPECT_TRUE(zentu::registry::loadRegistry(systemRegistry).empty());
+}
+
+TEST_F(ServerTest, ServerOfAnotherVersionIsRefused) {
+    std::string out;
+    ASSERT_EQ(run(std::string(ZENTU_REGSVR_PATH) + " " + ZENTU_NEXT_TESTSERVER_PATH, out), 0) << out;
+    DispatchRef object;
+    EXPECT_EQ(runtime::createObject("Zentu.Test.Sample", object), CO_E_ERRORINDLL);
+    EXPECT_NE(runtime::lastError().find(fs::canonical(ZENTU_NEXT_TESTSERVER_PATH).string() + " (registered in " +
+                                        registry + ") is a server library of another version"),
+              std::string::npos) << runtime::lastError();
+    EXPECT_EQ(runtime::loadedLibraryCount(), 0u);
 }
 
 TEST_F(ServerTest, LibraryStaysLoadedWhileAnyObjectLives) {

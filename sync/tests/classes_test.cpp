@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/automation/hresult.h"
+#include "zentu/hresult.h"
 #include "sync/access_control_db_classes.h"
 #include "sync/tests/sync_fixture.h"
 

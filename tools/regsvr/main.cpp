@@ -1,5 +1,6 @@
-// zentu-regsvr [-u] LIBRARY: calls a server library's registration entry point
-// (or, with -u, its unregistration entry point) and says what it did.
+// zentu-regsvr [-u] [--system] LIBRARY: calls a server library's registration
+// entry point (or, with -u, its unregistration entry point) and says what it did.
+// --system writes the system-wide registry file instead of the user's.
 #include <dlfcn.h>
 #include <link.h>
 #include <limits.h>
@@ -20,7 +21,7 @@ using namespace zentu::automation;
 namespace {
 
 const char kHelp[] =
-    "Usage: zentu-regsvr [-u] LIBRARY\n"
+    "Usage: zentu-regsvr [-u] [--system] LIBRARY\n"
     "\n"
     "Registers the automation classes of the server library LIBRARY in the registry\n"
     "file (ZENTU_REGISTRY when set, else $XDG_CONFIG_HOME/zentu/registry), recording\n"
@@ -29,6 +30,8 @@ const char kHelp[] =
     "is taken first, else the system's library path is searched.\n"
     "\n"
     "  -u, --unregister   remove the classes instead of adding them\n"
+    "  --system           use the system-wide registry file (ZENTU_SYSTEM_REGISTRY when\n"
+    "                     set, else /etc/zentu/registry), which is read after the user's\n"
     "  --help             this text\n"
     "  --version          the version of Zentu\n"
     "\n"
@@ -50,6 +53,7 @@ std::string libraryToLoad(const std::string& given) {
 int main(int argc, char** argv) {
     zentu::cli::answerHelpAndVersion(kProgram, argc, argv);
     bool unregister = false;
+    bool system = false;
     bool optionsEnd = false;
     std::string library;
     for (int i = 1; i < argc; ++i) {
@@ -58,6 +62,8 @@ int main(int argc, char** argv) {
             optionsEnd = true;
         } else if (!optionsEnd && (arg == "-u" || arg == "--unregister")) {
             unregister = true;
+        } else if (!optionsEnd && arg == "--system") {
+            system = true;
         } else if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
             zentu::cli::usageError(kProgram, "unknown option " + zentu::cli::quoted(arg));
         } else if (library.empty() && !arg.empty()) {
@@ -71,6 +77,9 @@ int main(int argc, char** argv) {
 
     const std::string path = libraryToLoad(library);
 
+    // The library writes the file that ZENTU_REGISTRY names, so that is how it
+    // is told to write the system-wide one.
+    if (system) ::setenv("ZENTU_REGISTRY", zentu::registry::systemRegistryPath().c_str(), 1);
     const std::string registryFile = zentu::registry::registryPath();
     try {
         zentu::registry::loadRegistry(registryFile);
@@ -97,6 +106,11 @@ int main(int argc, char** argv) {
     }
     HRESULT hr = fn();
     ::dlclose(handle);
+    if (hr == REGDB_E_WRITEREGDB) {
+        std::fprintf(stderr, "zentu-regsvr: %s in %s could not write the registry file %s\n", entry,
+                     loaded.c_str(), registryFile.c_str());
+        return 1;
+    }
     if (failed(hr)) {
         std::fprintf(stderr, "zentu-regsvr: %s in %s failed: 0x%08X (%s)\n", entry, loaded.c_str(), unsigned(hr),
                      hresultName(hr));

@@ -10,19 +10,21 @@
     zentu.RunJob(sync, "UpdateAll", 10001, timeout=60)   # an engine job, to its end
 
 The runtime library is ZENTU_RUNTIME (a path to libzentu-runtime.so) when set,
-else libzentu-runtime.so from the system library path; importing the module
-without one raises RuntimeNotFoundError naming the places looked in. A failing
-call raises AutomationError with the result code in .hresult. Standard library only.
+else the installed libzentu-runtime.so.0, found by the system's dynamic loader
+(LD_LIBRARY_PATH, then the library cache); importing the module without one
+raises RuntimeNotFoundError naming the places looked in. A failing call raises
+AutomationError with the result code in .hresult. Standard library only.
 """
 
 import collections
 import ctypes
-import ctypes.util
 import inspect
 import os
 import time
 
-__version__ = "0.1.0"
+# The project's version, from the file installed beside this module.
+with open(os.path.join(os.path.dirname(__file__), "VERSION"), encoding="ascii") as _f:
+    __version__ = _f.read().strip()
 
 __all__ = ["CreateObject", "Ref", "AutomationError", "Dispatch", "FreeUnusedLibraries", "RunJob", "JobError",
            "JobTimeout", "JobProgress", "RuntimeNotFoundError", "__version__"]
@@ -62,11 +64,12 @@ class Ref:
         return "Ref(%r)" % (self.value,)
 
 
-_RUNTIME_FILE = "libzentu-runtime.so"
+# The runtime's SONAME: the runtime this module's calls are written for.
+_RUNTIME_SONAME = "libzentu-runtime.so.0"
 
 
 def _open_runtime():
-    """The runtime library: ZENTU_RUNTIME when set, else the system library path."""
+    """The runtime library: ZENTU_RUNTIME when set, else the installed one by its SONAME."""
     given = os.environ.get("ZENTU_RUNTIME")
     if given:
         try:
@@ -78,15 +81,14 @@ def _open_runtime():
     places = ["ZENTU_RUNTIME (not set)",
               "LD_LIBRARY_PATH (%s)" % (search or "not set"),
               "the dynamic linker's cache and default folders (/lib, /usr/lib and their multiarch folders)"]
-    for name in (ctypes.util.find_library("zentu-runtime"), _RUNTIME_FILE):
-        if name:
-            try:
-                return ctypes.CDLL(name)
-            except OSError:
-                pass
+    try:
+        return ctypes.CDLL(_RUNTIME_SONAME)
+    except OSError:
+        pass
     raise RuntimeNotFoundError(
-        "cannot find the Zentu runtime %s; set ZENTU_RUNTIME to its path (in a build tree: "
-        "build/lib/%s). Looked in: %s" % (_RUNTIME_FILE, _RUNTIME_FILE, "; ".join(places)), places)
+        "cannot find the Zentu runtime %s; install it (package libzentu-runtime0) or set ZENTU_RUNTIME "
+        "to its path (in a build tree: build/lib/libzentu-runtime.so). Looked in: %s"
+        % (_RUNTIME_SONAME, "; ".join(places)), places)
 
 
 def _load():

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/automation/guid.h"
-#include "platform/automation/variant.h"
+#include "zentu/guid.h"
+#include "zentu/variant.h"
 
 using namespace zentu::automation;
 

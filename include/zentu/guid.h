@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "zentu/export.h"
+
 namespace zentu::automation {
 
 struct GUID {
@@ -14,14 +16,14 @@ struct GUID {
     uint16_t Data3;
     uint8_t Data4[8];
 
-    friend bool operator==(const GUID& a, const GUID& b);
+    friend ZENTU_EXPORT bool operator==(const GUID& a, const GUID& b);
 };
 using IID = GUID;
 using CLSID = GUID;
 
 // Upper-case braced text.
-std::string formatGuid(const GUID& id);
+ZENTU_EXPORT std::string formatGuid(const GUID& id);
 // Accepts the braced form in either case; anything else gives nullopt.
-std::optional<GUID> parseGuid(std::string_view text);
+ZENTU_EXPORT std::optional<GUID> parseGuid(std::string_view text);
 
 }  // namespace zentu::automation

@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/automation/com_ptr.h"
+#include "zentu/com_ptr.h"
+#include "zentu/export.h"
 
 namespace zentu::automation {
 
@@ -38,7 +39,7 @@ class Variant;
 
 // A safe array: bounds per dimension and the elements in storage order.
 // Elements are Variants; for an array of strings every element holds a BSTR.
-struct SafeArray {
+struct ZENTU_EXPORT SafeArray {
     struct Bound {
         int32_t lower = 0;
         uint32_t count = 0;
@@ -52,7 +53,7 @@ struct SafeArray {
     static SafeArray vector(VT elementType, int32_t lowerBound, std::vector<Variant> elements);
 };
 
-class Variant {
+class ZENTU_EXPORT Variant {
 public:
     Variant() = default;  // EMPTY
     Variant(int16_t v);
@@ -118,7 +119,7 @@ private:
 
 // Text conversion at the boundary: internal text is UTF-8, automation strings UTF-16.
 // Invalid input sequences become U+FFFD.
-std::u16string utf8ToUtf16(std::string_view utf8);
-std::string utf16ToUtf8(std::u16string_view utf16);
+ZENTU_EXPORT std::u16string utf8ToUtf16(std::string_view utf8);
+ZENTU_EXPORT std::string utf16ToUtf8(std::u16string_view utf16);
 
 }  // namespace zentu::automation

@@ -1,4 +1,4 @@
-// A small C++ client over the runtime, for tests and examples:
+// The C++ client helper over the runtime:
 //   auto o = zentu::client::create("Zentu.DateTime");
 //   o.set("Year", 2026);
 //   int y = o.get("Year").toInt();
@@ -10,15 +10,16 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/automation/com_ptr.h"
-#include "platform/automation/variant.h"
+#include "zentu/com_ptr.h"
+#include "zentu/export.h"
+#include "zentu/variant.h"
 
 namespace zentu::client {
 
 using automation::HRESULT;
 using automation::Variant;
 
-class Error : public std::runtime_error {
+class ZENTU_EXPORT Error : public std::runtime_error {
 public:
     Error(HRESULT hr, const std::string& what) : std::runtime_error(what), hr_(hr) {}
     HRESULT hresult() const { return hr_; }
@@ -31,7 +32,7 @@ class Object;
 
 // A result, with conversions by the automation rules (throwing Error when the
 // value cannot be converted).
-class Value : public Variant {
+class ZENTU_EXPORT Value : public Variant {
 public:
     Value() = default;
     Value(Variant v) : Variant(std::move(v)) {}
@@ -42,7 +43,7 @@ public:
     Object toObject() const;  // an empty Object for an empty reference
 };
 
-class Object {
+class ZENTU_EXPORT Object {
 public:
     Object() = default;
     explicit Object(automation::DispatchRef ref) : ref_(std::move(ref)) {}
@@ -61,6 +62,6 @@ private:
     automation::DispatchRef ref_;
 };
 
-Object create(std::string_view progId);
+ZENTU_EXPORT Object create(std::string_view progId);
 
 }  // namespace zentu::client

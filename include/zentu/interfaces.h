@@ -6,8 +6,9 @@
 #include <span>
 #include <string_view>
 
-#include "platform/automation/guid.h"
-#include "platform/automation/hresult.h"
+#include "zentu/export.h"
+#include "zentu/guid.h"
+#include "zentu/hresult.h"
 
 namespace zentu::automation {
 
@@ -25,9 +26,9 @@ enum InvokeFlags : uint16_t {
     DISPATCH_PROPERTYPUTREF = 8,
 };
 
-extern const IID IID_IUnknown;       // {00000000-0000-0000-C000-000000000046}
-extern const IID IID_IDispatch;      // {00020400-0000-0000-C000-000000000046}
-extern const IID IID_IClassFactory;  // {00000001-0000-0000-C000-000000000046}
+ZENTU_EXPORT extern const IID IID_IUnknown;       // {00000000-0000-0000-C000-000000000046}
+ZENTU_EXPORT extern const IID IID_IDispatch;      // {00020400-0000-0000-C000-000000000046}
+ZENTU_EXPORT extern const IID IID_IClassFactory;  // {00000001-0000-0000-C000-000000000046}
 
 class IUnknown {
 public:

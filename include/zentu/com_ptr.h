@@ -2,7 +2,7 @@
 #pragma once
 #include <utility>
 
-#include "platform/automation/interfaces.h"
+#include "zentu/interfaces.h"
 
 namespace zentu::automation {
 
