@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   sync::EngineOptions options = sync::defaultOptions(sync::EngineKind::Udp);
   options.links = sync::productionLinks(server.udpPort(), 0);
   sync::SyncEngine engine(block, options);
-  engine.connectionString = db.connectionString();
+  engine.setConnectionString(db.connectionString());
 
   const auto start = std::chrono::steady_clock::now();
   engine.ReadRecord(101, records);

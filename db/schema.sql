@@ -214,6 +214,16 @@ CREATE TABLE MJ_RECORD_EVENT (
   cancel     SMALLINT DEFAULT 0
 );
 
+-- Access records a collection has stored but not yet acknowledged to their
+-- controller: slot is the place from the controller's read pointer, image the
+-- 12-byte record in hexadecimal. The engine creates the table in a database
+-- that lacks it.
+CREATE TABLE MJ_RECORD_PENDING (
+  coding INTEGER,
+  slot   INTEGER,
+  image  VARCHAR(24)
+);
+
 -- New attendance punches, moved into KAOQ_DATA by the attendance engine.
 CREATE TABLE KAOQ_SKSJ (
   id      INTEGER PRIMARY KEY AUTOINCREMENT,

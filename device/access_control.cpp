@@ -24,6 +24,7 @@ const MemberTable& CAccessControlCom::memberTable() const {
 bool CAccessControlCom::Connect(int16_t portIndex, int32_t baudRate) {
   reloadLogSettings();
   LogScope scope("Zentu.AccessControl.Com Connect");
+  const auto hold = exclusive();
   return link_.Connect(portIndex, baudRate);
 }
 
@@ -49,6 +50,7 @@ bool CAccessControlUdp::Connect(const std::string& controllerIp, int32_t control
     diag(strprintf("port %d or %d is outside 0..65535", controllerPort, localPort));
     return false;
   }
+  const auto hold = exclusive();
   return link_.Connect(controllerIp, static_cast<uint16_t>(controllerPort), localIp,
                        static_cast<uint16_t>(localPort));
 }

@@ -39,9 +39,13 @@ DispatchRef DeviceObject::fillEmbedded(ValueClass valueClass, const uint8_t* byt
   return DispatchRef(object);
 }
 
-void DeviceObject::Close() { link().Close(); }
+void DeviceObject::Close() {
+  const auto hold = exclusive();
+  link().Close();
+}
 
 bool DeviceObject::ReadAddDel(int32_t address, int16_t fileType, Variant& addCounter, Variant& delCounter) {
+  const auto hold = exclusive();
   // Both counters read as unsigned 32-bit values whatever happens, so a client
   // never finds the value it passed in and takes it for an answer.
   addCounter = Variant(uint32_t{0});
@@ -54,6 +58,7 @@ bool DeviceObject::ReadAddDel(int32_t address, int16_t fileType, Variant& addCou
 }
 
 bool DeviceObject::AddRecord(int32_t address, int16_t fileType, IDispatch* record) {
+  const auto hold = exclusive();
   ValueClass expected{};
   if (!classOfFileType(fileType, expected)) return false;
   auto* value = automation::dispatchCast<ValueObject>(record);
@@ -63,22 +68,29 @@ bool DeviceObject::AddRecord(int32_t address, int16_t fileType, IDispatch* recor
 }
 
 int32_t DeviceObject::ReadRecordCount(int32_t address, int16_t fileType) {
+  const auto hold = exclusive();
   uint16_t count = 0;
   if (!link().ReadRecordCount(address, fileTypeByte(fileType), count)) return -1;
   return count;
 }
 
 bool DeviceObject::WriteReadCount(int32_t address, int16_t fileType, int32_t count) {
+  const auto hold = exclusive();
   return link().WriteReadCount(address, fileTypeByte(fileType), static_cast<uint16_t>(count & 0xFFFF));
 }
 
-bool DeviceObject::DeleteAllRecord(int32_t address) { return link().DeleteAllRecord(address); }
+bool DeviceObject::DeleteAllRecord(int32_t address) {
+  const auto hold = exclusive();
+  return link().DeleteAllRecord(address);
+}
 
 bool DeviceObject::DeleteFile(int32_t address, int16_t fileType) {
+  const auto hold = exclusive();
   return link().DeleteFile(address, fileTypeByte(fileType));
 }
 
 bool DeviceObject::DeleteRecord(int32_t address, int16_t fileType, const Variant& keys) {
+  const auto hold = exclusive();
   if (!isFileType(fileType)) return false;
   size_t width = deleteKeyWidth(fileType);
   if (width == 0) return false;
@@ -89,33 +101,44 @@ bool DeviceObject::DeleteRecord(int32_t address, int16_t fileType, const Variant
   return link().DeleteRecord(address, fileTypeByte(fileType), packed->data(), packed->size());
 }
 
-bool DeviceObject::RestartMachine(int32_t address) { return link().RestartMachine(address); }
+bool DeviceObject::RestartMachine(int32_t address) {
+  const auto hold = exclusive();
+  return link().RestartMachine(address);
+}
 
-bool DeviceObject::ResetMachine(int32_t address) { return link().ResetMachine(address); }
+bool DeviceObject::ResetMachine(int32_t address) {
+  const auto hold = exclusive();
+  return link().ResetMachine(address);
+}
 
 int32_t DeviceObject::RestoreAllRecord(int32_t address) {
+  const auto hold = exclusive();
   uint16_t count = 0;
   if (!link().RestoreAllRecord(address, count)) return -1;
   return count;
 }
 
 bool DeviceObject::OpenDoor(int32_t address, int16_t door) {
+  const auto hold = exclusive();
   return link().OpenDoor(address, static_cast<uint8_t>(door & 0xFF));
 }
 
 bool DeviceObject::UpdateTime(int32_t address, IDispatch* dateTime) {
+  const auto hold = exclusive();
   auto* week = automation::dispatchCast<CDateTimeWeek>(dateTime);
   if (!week) return false;
   return link().UpdateTime(address, week->image().data());
 }
 
 DispatchRef DeviceObject::ReadParam(int32_t address) {
+  const auto hold = exclusive();
   uint8_t block[61];
   if (!link().ReadParam(address, block)) return DispatchRef();
   return fillEmbedded(ValueClass::Controller, block);
 }
 
 DispatchRef DeviceObject::ReadState(int32_t address, Variant& state) {
+  const auto hold = exclusive();
   // The state turns unsigned 16-bit before the exchange and keeps its value
   // until an answer replaces it: an integer keeps its low 16 bits, anything
   // else (text, objects, arrays) has no 16-bit value and reads 0.
@@ -136,23 +159,27 @@ DispatchRef DeviceObject::ReadState(int32_t address, Variant& state) {
 }
 
 int16_t DeviceObject::ReadVersion(int32_t address) {
+  const auto hold = exclusive();
   uint16_t version = 0;
   if (!link().ReadVersion(address, version)) return -1;
   return static_cast<int16_t>(version);
 }
 
 DispatchRef DeviceObject::ReadTime(int32_t address) {
+  const auto hold = exclusive();
   uint8_t block[7];
   if (!link().ReadTime(address, block)) return DispatchRef();
   return fillEmbedded(ValueClass::DateTimeWeek, block);
 }
 
 bool DeviceObject::WriteAddDel(int32_t address, int16_t fileType, int32_t addCounter, int32_t delCounter) {
+  const auto hold = exclusive();
   return link().WriteAddDel(address, fileTypeByte(fileType), static_cast<uint32_t>(addCounter),
                             static_cast<uint32_t>(delCounter));
 }
 
 DispatchRef DeviceObject::ReadData(int32_t address, int16_t fileType, int32_t index) {
+  const auto hold = exclusive();
   ValueClass valueClass{};
   // The controller block is read with ReadParam, not as a data record.
   if (fileType == protocol::FILE_CONTROLLER || !classOfFileType(fileType, valueClass)) return DispatchRef();
@@ -167,6 +194,7 @@ void DeviceObject::Sleep(int32_t milliseconds) {
 }
 
 std::string DeviceObject::ReadRecord(int32_t address, int16_t count, int32_t start) {
+  const auto hold = exclusive();
   if (count < 1 || count > kReadRecordMaxCount) return std::string();
   // Slots the reply leaves out stay 0xFF and so read as empty.
   std::vector<uint8_t> records(static_cast<size_t>(count) * kAccessRecordBytes, 0xFF);

@@ -1,11 +1,13 @@
 // What the serial and the UDP device objects share: every controller command
 // as an automation method, the embedded value objects the read methods fill,
 // and the rules for arguments. Failures are results (false, -1, an empty
-// reference, an empty text), never automation errors.
+// reference, an empty text), never automation errors. A client may call the
+// methods of one object from several threads; each call runs alone.
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +53,12 @@ class DeviceObject : public automation::DispatchObject {
 
   virtual protocol::ControllerLink& link() = 0;
 
+  // Held for the length of each method that touches the link or the embedded
+  // objects: a client may share the object between threads (two threads
+  // calling Close, one reading while another closes), and a link is driven by
+  // one caller at a time.
+  std::unique_lock<std::mutex> exclusive() { return std::unique_lock<std::mutex>(callMutex_); }
+
   // Adds the members from Close to Sleep in dispatch order. Each class adds
   // Connect before them and ReadRecord after them (the serial object puts
   // GetAvailablePorts in between).
@@ -65,6 +73,7 @@ class DeviceObject : public automation::DispatchObject {
   // One embedded value object per class the read methods return (all but
   // CDateTime), indexed by ValueClass.
   std::array<automation::ComPtr<ValueObject>, 9> embedded_;
+  std::mutex callMutex_;
 };
 
 // The key texts of a DeleteRecord argument: a one-dimensional array of

@@ -94,6 +94,7 @@ bool ControllerLink::transact(uint8_t command, long address, const uint8_t* data
   }
   reply.clear();
   failure_.clear();
+  lastReply_.clear();
   const bool frames = logEnabled(LogLevel::debug);
   if (frames) logFrame(">", command, request);
   const bool exchanged = exchange(request, commandTiming(command, fileType), reply);
@@ -102,6 +103,7 @@ bool ControllerLink::transact(uint8_t command, long address, const uint8_t* data
     logFailure(command, address, failure_.empty() ? std::string("no reply") : failure_);
     return false;
   }
+  lastReply_ = reply;
   if (decodedEnd == 0) return true;
   // The decoded fields must lie in the reply's data, before its checksum: a
   // reply too short for them would hand out its checksum, its end byte or

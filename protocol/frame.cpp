@@ -33,6 +33,10 @@ bool checksumAccepted(const uint8_t* frame, size_t size) {
   return checksumOf(frame, length - 1) == frame[length - 1];
 }
 
+bool isReplyTo(const std::vector<uint8_t>& frame, uint8_t command) {
+  return checksumAccepted(frame.data(), frame.size()) && frame[2] == command;
+}
+
 bool isWholeFrame(const uint8_t* frame, size_t size) {
   if (size < kFrameOverhead || frame[0] != kFrameStart) return false;
   if (size_t{frame[1]} + 1 != size || frame[size - 1] != kFrameEnd) return false;

@@ -33,6 +33,11 @@ std::vector<uint8_t> buildFrame(uint8_t command, long address, const uint8_t* da
 // points past what was received, is refused without reading beyond it.
 bool checksumAccepted(const uint8_t* frame, size_t size);
 
+// Whether a received frame is a controller's answer to `command`: its
+// checksum holds (whatever the link, the serial one included) and it echoes
+// the command. A stale reply to another command or a damaged one is not.
+bool isReplyTo(const std::vector<uint8_t>& frame, uint8_t command);
+
 // Whether `frame` is a whole well-formed frame: start and end bytes, a length
 // byte that matches its size, and a matching checksum.
 bool isWholeFrame(const uint8_t* frame, size_t size);

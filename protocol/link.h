@@ -68,6 +68,12 @@ class ControllerLink {
   bool ReadAddDel(long address, uint8_t fileType, uint32_t& addCounter, uint32_t& delCounter);
   bool WriteAddDel(long address, uint8_t fileType, uint32_t addCounter, uint32_t delCounter);
 
+  // The reply frame of the last command, as the link took it (on UDP cut to
+  // the command's capacity); empty when that command obtained none. The link
+  // itself does not check that a reply answers its request (see isReplyTo in
+  // protocol/frame.h); callers that must be sure look here.
+  const std::vector<uint8_t>& lastReply() const { return lastReply_; }
+
  protected:
   // Sends `request` and returns the reply frame in `reply` (at most
   // timing.capacity bytes on UDP; length + 1 bytes on serial). False on any
@@ -85,6 +91,8 @@ class ControllerLink {
   // the `decodedEnd` bytes the caller is about to read.
   bool transact(uint8_t command, long address, const uint8_t* data, size_t dataLength, uint8_t fileType,
                 size_t decodedEnd, std::vector<uint8_t>& reply);
+
+  std::vector<uint8_t> lastReply_;
 };
 
 class SerialLink : public ControllerLink {

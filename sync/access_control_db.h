@@ -5,16 +5,20 @@
 // Everything here runs on the job's worker thread. The only thing shared with
 // other threads is the stop flag (read) and the progress counters (written).
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "db/oledb2.h"
 #include "protocol/link.h"
 
 namespace zentu::sync {
+
+class UnacknowledgedRecords;
 
 // What the controller row says about reaching the controller.
 struct ControllerEndpoint {
@@ -77,6 +81,11 @@ class CAccessControlDb {
                  std::atomic<uint32_t>& done);
   bool deletionPhase(const FileRules& rules, std::atomic<uint32_t>& total, std::atomic<uint32_t>& done);
   bool takeMarker(const FileRules& rules);
+  // Reads the controller's counters of a file and makes the row's copy agree:
+  // after a counter write whose reply was lost the controller has the new
+  // counters while the row kept the old ones.
+  bool readCounters(int fileType);
+  void mirrorCounters(int fileType);
   bool writeCounters(int fileType);
   // Record images built from the current row; return the row's add index.
   uint32_t buildCardHolder(uint8_t* out);
@@ -88,6 +97,13 @@ class CAccessControlDb {
   // One record of the collection: its database rows.
   void storeAccessRecord(const uint8_t* record);
   long lookupControllerKey();
+  // The collection's commands, each taking only a reply that answers it.
+  static constexpr uint16_t kReadGroup = 4;
+  using RecordGroup = std::array<uint8_t, kReadGroup * 12>;
+  bool readRecordCount(uint16_t& count);
+  bool readRecordGroup(uint16_t start, uint8_t* group, std::set<RecordGroup>& groupsTaken);
+  bool acknowledgeRecords(uint16_t count);
+  void adoptAsNew(UnacknowledgedRecords& held, size_t matched);
 
   // Runs one device command unless a stop was asked for; keeps its result.
   template <typename Command>

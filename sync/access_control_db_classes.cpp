@@ -40,6 +40,8 @@ automation::MemberTable SyncEngineObject::members(const automation::IID& dispatc
       .method("RedownAll", &SyncEngineObject::redownAll)
       .method("Close", &SyncEngineObject::close)
       .method("Sleep", &SyncEngineObject::sleep)
+      // After the members clients already number by position, so theirs stay.
+      .readOnly("JobStarted", &SyncEngineObject::jobStarted)
       .build();
 }
 

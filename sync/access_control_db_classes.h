@@ -11,8 +11,8 @@ namespace zentu::sync {
 
 class SyncEngineObject : public automation::DispatchObject {
  public:
-  std::string connectionString() const { return engine_.connectionString; }
-  void setConnectionString(const std::string& text) { engine_.connectionString = text; }
+  std::string connectionString() const { return engine_.connectionString(); }
+  void setConnectionString(const std::string& text) { engine_.setConnectionString(text); }
   int16_t currentState() const { return engine_.progress().state; }
   double currentTotal() const { return engine_.progress().total; }
   double currentData() const { return engine_.progress().done; }
@@ -24,6 +24,7 @@ class SyncEngineObject : public automation::DispatchObject {
   void redownAll(int32_t coding) { engine_.RedownAll(coding); }
   void close() { engine_.Close(); }
   void sleep(int32_t milliseconds);
+  bool jobStarted() const { return engine_.jobStarted(); }
 
  protected:
   SyncEngineObject(JobBlock& block, EngineOptions options);

@@ -102,6 +102,31 @@ bool CAccessControlDb::writeCounters(int fileType) {
   return written;
 }
 
+void CAccessControlDb::mirrorCounters(int fileType) {
+  recordset_->Open(strprintf("select add%d,dele%d from MJ_HARDWARE_MJKZQCS where coding=%d", fileType, fileType,
+                             coding_));
+  bool agrees = true;
+  if (!recordset_->IsEOF()) {
+    unsigned long add = 0, del = 0;
+    recordset_->FieldValue(0, add);
+    recordset_->FieldValue(1, del);
+    agrees = add == addCounter_ && del == delCounter_;
+  }
+  recordset_->Close();
+  if (!agrees)
+    database_.Execute(strprintf("update MJ_HARDWARE_MJKZQCS set add%d=%u,dele%d=%u where coding=%d", fileType,
+                                addCounter_, fileType, delCounter_, coding_));
+}
+
+bool CAccessControlDb::readCounters(int fileType) {
+  if (!command([&](protocol::ControllerLink& l) {
+        return l.ReadAddDel(address_, static_cast<uint8_t>(fileType), addCounter_, delCounter_);
+      }))
+    return false;
+  mirrorCounters(fileType);
+  return true;
+}
+
 bool CAccessControlDb::takeMarker(const FileRules& rules) {
   recordset_->Open(rules.markerQuery(mjkzqbh_, coding_));
   if (!recordset_->IsEOF() && !recordset_->FieldIsNull(0) && !recordset_->FieldIsEmpty(0)) {
@@ -155,9 +180,7 @@ bool CAccessControlDb::deletionPhase(const FileRules& rules, std::atomic<uint32_
 
 bool CAccessControlDb::downloadPaged(int fileType, std::atomic<uint32_t>& total, std::atomic<uint32_t>& done) {
   const FileRules& rules = *rulesFor(fileType);
-  const auto type = static_cast<uint8_t>(fileType);
-  if (!command([&](protocol::ControllerLink& l) { return l.ReadAddDel(address_, type, addCounter_, delCounter_); }))
-    return false;
+  if (!readCounters(fileType)) return false;
   if (!deletionPhase(rules, total, done)) return false;
 
   size_t recordSize = protocol::recordSize(fileType);
@@ -172,8 +195,7 @@ bool CAccessControlDb::downloadPaged(int fileType, std::atomic<uint32_t>& total,
 bool CAccessControlDb::downloadOneByOne(int fileType, std::atomic<uint32_t>& total, std::atomic<uint32_t>& done) {
   const FileRules& rules = *rulesFor(fileType);
   const auto type = static_cast<uint8_t>(fileType);
-  if (!command([&](protocol::ControllerLink& l) { return l.ReadAddDel(address_, type, addCounter_, delCounter_); }))
-    return false;
+  if (!readCounters(fileType)) return false;
   if (!deletionPhase(rules, total, done)) return false;
 
   const size_t recordSize = protocol::recordSize(fileType);
@@ -202,10 +224,7 @@ bool CAccessControlDb::downloadOneByOne(int fileType, std::atomic<uint32_t>& tot
 
 // The controller's own parameter block: only the newest row, and only once.
 bool CAccessControlDb::downloadControllerBlock(std::atomic<uint32_t>& total, std::atomic<uint32_t>& done) {
-  if (!command([&](protocol::ControllerLink& l) {
-        return l.ReadAddDel(address_, protocol::FILE_CONTROLLER, addCounter_, delCounter_);
-      }))
-    return false;
+  if (!readCounters(protocol::FILE_CONTROLLER)) return false;
   total = 1;
   done = 1;
   recordset_->Open(strprintf("select top 1 * from MJ_HARDWARE_MJKZQCS where coding=%d and addd>%u order by addd desc",

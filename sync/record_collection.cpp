@@ -4,21 +4,28 @@
 // acknowledged only after their rows are written, so a run that fails leaves
 // the unacknowledged ones on the controller for the next run.
 #include <chrono>
+#include <cstring>
 #include <ctime>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "db/sql_text.h"
 #include "platform/common/diag.h"
 #include "platform/common/strprintf.h"
 #include "protocol/bytes.h"
+#include "protocol/commands.h"
+#include "protocol/frame.h"
 #include "sync/access_control_db.h"
+#include "sync/store_transaction.h"
+#include "sync/unacknowledged_records.h"
 
 namespace zentu::sync {
 
 namespace {
 
 constexpr uint32_t kEventCard = 1;
-constexpr uint16_t kReadGroup = 4;
+constexpr uint8_t kRecordFile = protocol::FILE_RECORD;
 constexpr uint16_t kAcknowledgeGroup = 20;
 
 bool validTime(int year, int month, int day, int hour, int minute, int second) {
@@ -122,13 +129,65 @@ void CAccessControlDb::storeAccessRecord(const uint8_t* record) {
   }
 }
 
+bool CAccessControlDb::readRecordCount(uint16_t& count) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!command([&](protocol::ControllerLink& l) { return l.ReadRecordCount(address_, kRecordFile, count); }))
+      return false;
+    if (protocol::isReplyTo(link_->lastReply(), protocol::CMD_READ_RECORD_COUNT)) return true;
+  }
+  return lastOk_ = false;
+}
+
+bool CAccessControlDb::readRecordGroup(uint16_t start, uint8_t* group, std::set<RecordGroup>& groupsTaken) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!command([&](protocol::ControllerLink& l) {
+          return l.ReadData(address_, kRecordFile, start, kReadGroup, group);
+        }))
+      return false;
+    if (!protocol::isReplyTo(link_->lastReply(), protocol::CMD_READ_DATA)) continue;
+    RecordGroup bytes;
+    std::memcpy(bytes.data(), group, bytes.size());
+    // A copy of a group already taken in this run is what a stale or repeated
+    // reply looks like; the read is made again. A copy that comes again is the
+    // controller's own content (the queue really holds the same records twice):
+    // the repeat is gone by then, discarded before the new request went out.
+    if (attempt == 0 && groupsTaken.count(bytes)) continue;
+    groupsTaken.insert(bytes);
+    return true;
+  }
+  return lastOk_ = false;
+}
+
+bool CAccessControlDb::acknowledgeRecords(uint16_t count) {
+  // A reply that does not answer this acknowledgement leaves it in doubt: the
+  // controller may or may not have moved its read pointer. The run ends, and
+  // the next one tells which from the records it finds at the head.
+  if (!command([&](protocol::ControllerLink& l) { return l.WriteReadCount(address_, kRecordFile, count); }))
+    return false;
+  return lastOk_ = protocol::isReplyTo(link_->lastReply(), protocol::CMD_WRITE_READ_COUNT);
+}
+
+// The records the database remembers as stored but unacknowledged are not at
+// the head of the queue after all (the controller took the acknowledgement
+// whose reply was lost): the first `matched`, which looked the same, are new
+// records and are stored now; the rest are forgotten.
+void CAccessControlDb::adoptAsNew(UnacknowledgedRecords& held, size_t matched) {
+  held.keepFirst(matched);
+  for (size_t slot = 0; slot < matched; ++slot) storeAccessRecord(held.at(slot).data());
+}
+
 bool CAccessControlDb::collectRecords(int32_t limit, std::atomic<uint32_t>& total, std::atomic<uint32_t>& done) {
-  constexpr uint8_t type = protocol::FILE_RECORD;
-  uint8_t group[49] = {};
+  uint8_t group[kReadGroup * 12] = {};
   recordMjkzqbh_ = 0;
   try {
+    UnacknowledgedRecords held(database_, *recordset_, coding_);
+    held.load();
     uint16_t count = 0;
-    if (!command([&](protocol::ControllerLink& l) { return l.ReadRecordCount(address_, type, count); })) return false;
+    if (!readRecordCount(count)) return false;
+    // A controller that never took the acknowledgement still holds every
+    // remembered record, so a smaller count means they are gone from it.
+    if (count < held.size()) held.keepFirst(0);
     if (count == 0) return true;
 
     int32_t wanted = count;
@@ -139,33 +198,61 @@ bool CAccessControlDb::collectRecords(int32_t limit, std::atomic<uint32_t>& tota
     uint32_t readPosition = 0;
     uint16_t taken = 0;
     bool end = false;
+    // While true, the head of the queue may still be the remembered records.
+    bool checking = held.size() > 0;
+    std::set<RecordGroup> groupsTaken;
 
     while (readPosition < n && !end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (!command([&](protocol::ControllerLink& l) { return l.ReadData(address_, type, taken, kReadGroup, group); }))
-        return false;
+      if (!readRecordGroup(taken, group, groupsTaken)) return false;
+      // A stop leaves the group unacknowledged, to be taken again.
+      if (stopRequested()) return false;
+      // The rows of a group and the remembering of them take effect together.
+      std::optional<StoreTransaction> writes;
+      auto writing = [&] {
+        if (!writes) writes.emplace(database_);
+      };
       for (uint16_t i = 0; i < kReadGroup; ++i) {
         const uint8_t* record = group + 12 * i;
-        if (record[10] == 0xFF || record[4] == 0xFF) {
+        const bool empty = record[10] == 0xFF || record[4] == 0xFF;
+        if (checking) {
+          if (!empty && held.holds(taken, record)) {
+            // Stored by an earlier run whose acknowledgement the controller never took.
+            ++taken;
+            ++done;
+            if (taken == n) break;
+            continue;
+          }
+          checking = false;
+          if (taken < held.size()) {
+            writing();
+            adoptAsNew(held, taken);
+          }
+        }
+        if (empty) {
           end = true;
           break;
         }
-        // A stop between rows leaves the group unacknowledged, to be taken again.
-        if (stopRequested()) return false;
+        writing();
         storeAccessRecord(record);
+        held.remember(taken, record);
         ++taken;
         ++done;
         if (taken == n) break;
       }
+      if (writes) writes->commit();
       if (end) break;
       if (taken == kAcknowledgeGroup) {
-        if (!command([&](protocol::ControllerLink& l) { return l.WriteReadCount(address_, type, kAcknowledgeGroup); }))
-          return false;
+        if (!acknowledgeRecords(kAcknowledgeGroup)) return false;
+        held.acknowledged(kAcknowledgeGroup);
         taken = 0;
       }
       readPosition += kReadGroup;
     }
-    return command([&](protocol::ControllerLink& l) { return l.WriteReadCount(address_, type, taken); });
+    // A run that ends (at its limit) while the records still match what is
+    // remembered acknowledges them as the ones it holds; the rest stay remembered.
+    if (!acknowledgeRecords(taken)) return false;
+    held.acknowledged(taken);
+    return true;
   } catch (const oledb2::CADOException& e) {
     diag(e.GetErrorMessage().empty() ? std::string("ReadRecord:Error") : "ReadRecord:" + e.GetErrorMessage());
   } catch (const std::exception& e) {

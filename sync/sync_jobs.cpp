@@ -155,6 +155,7 @@ void runJob(JobBlock& block, const EngineOptions& options, const std::atomic<boo
     });
   context.reset();
   if (logEnabled(LogLevel::info)) logLine(LogLevel::info, strprintf("job ended with state %d", state));
+  std::lock_guard<std::mutex> lock(block.control);
   progress.state = state;
   progress.running = false;
 }
@@ -165,11 +166,20 @@ SyncEngine::~SyncEngine() {
   if (worker_.joinable()) worker_.detach();
 }
 
-bool SyncEngine::start(uint8_t jobCode, int32_t coding, int32_t limit) {
-  if (connectionString.empty()) return false;
-  bool idle = false;
-  if (!block_.progress.running.compare_exchange_strong(idle, true)) return false;
+std::string SyncEngine::connectionString() const {
+  std::lock_guard<std::mutex> lock(textMutex_);
+  return connectionString_;
+}
 
+void SyncEngine::setConnectionString(const std::string& text) {
+  std::lock_guard<std::mutex> lock(textMutex_);
+  connectionString_ = text;
+}
+
+bool SyncEngine::claimClass(uint8_t jobCode, int32_t coding, int32_t limit, const std::string& connectionString) {
+  std::lock_guard<std::mutex> lock(block_.control);
+  if (block_.progress.running) return false;
+  block_.progress.running = true;
   block_.connectionString = connectionString;
   block_.jobCode = jobCode;
   block_.coding = coding;
@@ -178,25 +188,39 @@ bool SyncEngine::start(uint8_t jobCode, int32_t coding, int32_t limit) {
   // reads the previous job's final state as this job's outcome.
   block_.progress.state = static_cast<int16_t>(jobCode);
   block_.progress.machine = coding;
+  return true;
+}
 
-  // The previous worker of this object has cleared `running`, so it is ending.
+bool SyncEngine::start(uint8_t jobCode, int32_t coding, int32_t limit) {
+  const std::string text = connectionString();
+  std::lock_guard<std::mutex> lock(workerMutex_);
+  lastStartTaken_ = false;
+  if (text.empty() || !claimClass(jobCode, coding, limit, text)) return false;
+
+  // The class was free, so every worker of it, this object's last one
+  // included, has published its end and is returning.
   if (worker_.joinable()) worker_.join();
   stop_ = std::make_shared<std::atomic<bool>>(false);
+  stopAsked_ = false;
   std::shared_ptr<void> hold = options_.holdServer ? options_.holdServer() : nullptr;
   try {
     worker_ = std::thread([&block = block_, options = options_, stop = stop_, hold = std::move(hold)] {
       runJob(block, options, *stop);
     });
   } catch (const std::system_error&) {
+    std::lock_guard<std::mutex> control(block_.control);
     block_.progress.state = static_cast<int16_t>(-jobCode);
     block_.progress.running = false;
     return false;
   }
+  lastStartTaken_ = true;
   return true;
 }
 
 void SyncEngine::Close() {
+  std::lock_guard<std::mutex> lock(workerMutex_);
   if (stop_) *stop_ = true;
+  stopAsked_ = true;
   if (worker_.joinable()) worker_.join();
 }
 

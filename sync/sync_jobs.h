@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -24,6 +25,11 @@ enum class EngineKind { Serial, Udp };
 // The parameters of the job of one class, written by the method that claimed
 // the class (Progress::running) and read by the worker it starts.
 struct JobBlock {
+  // Taken to claim the class for a job and to publish a job's end (its final
+  // state and the class free again) as one step: a client that has read a
+  // final state always finds the class free, and a job's end never overwrites
+  // the state of a job started after it.
+  std::mutex control;
   std::string connectionString;
   uint8_t jobCode = 0;
   int32_t coding = 0;
@@ -55,7 +61,8 @@ EngineOptions defaultOptions(EngineKind kind);
 // Runs one job to its end on the calling thread (the worker's body).
 void runJob(JobBlock& block, const EngineOptions& options, const std::atomic<bool>& stop);
 
-// The job methods of one engine object.
+// The job methods of one engine object. Every member may be called from
+// several threads at once.
 class SyncEngine {
  public:
   SyncEngine(JobBlock& block, EngineOptions options);
@@ -64,28 +71,46 @@ class SyncEngine {
   SyncEngine(const SyncEngine&) = delete;
   SyncEngine& operator=(const SyncEngine&) = delete;
 
-  std::string connectionString;
+  std::string connectionString() const;
+  void setConnectionString(const std::string& text);
 
-  // Each returns whether a job was started; a refused start changes nothing.
+  // Each returns whether a job was started; a refused start changes nothing in
+  // the class's block, and jobStarted() reads false until the next start.
   bool ReadRecord(int32_t coding, int32_t limit) { return start(7, coding, limit); }
   bool UpdateFile(int32_t coding, int16_t fileType) { return start(static_cast<uint8_t>(fileType), coding, 0); }
   bool RedownFile(int32_t coding, int16_t fileType) { return start(static_cast<uint8_t>(10 + fileType), coding, 0); }
   bool UpdateAll(int32_t coding) { return start(50, coding, 0); }
   bool RedownAll(int32_t coding) { return start(51, coding, 0); }
-  // Asks the last worker started by this object to stop and waits for it.
+  // Asks the last worker started by this object to stop and waits for it;
+  // callers on several threads all return once it has ended.
   void Close();
 
   const Progress& progress() const { return block_.progress; }
+  // Whether the last job method called on this object started a job.
+  bool jobStarted() const { return lastStartTaken_; }
   // Whether Close has asked the last worker of this object to stop.
-  bool stopRequested() const { return stop_ && stop_->load(); }
+  bool stopRequested() const { return stopAsked_; }
 
  private:
   bool start(uint8_t jobCode, int32_t coding, int32_t limit);
+  // Claims the class and fills its block; false when a job of the class runs.
+  bool claimClass(uint8_t jobCode, int32_t coding, int32_t limit, const std::string& connectionString);
 
   JobBlock& block_;
-  EngineOptions options_;
+  const EngineOptions options_;
+
+  mutable std::mutex textMutex_;  // connectionString_
+  std::string connectionString_;
+
+  // Held by start and Close for their whole length (Close waits for the
+  // worker under it), so neither sees the other's worker half replaced.
+  mutable std::mutex workerMutex_;
   std::thread worker_;
   std::shared_ptr<std::atomic<bool>> stop_;
+
+  // Read without the locks above, so a worker can watch them while Close waits for it.
+  std::atomic<bool> stopAsked_{false};
+  std::atomic<bool> lastStartTaken_{false};
 };
 
 }  // namespace zentu::sync

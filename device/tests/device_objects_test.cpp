@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/access_control.h"
@@ -350,4 +351,42 @@ TEST(SerialDevice, ConnectKeepsThePortAndCommandsRun) {
   sim.model.clearCommandLog();
   EXPECT_EQ(device.call("ReadVersion", {kAddress}).i2(), -1);
   EXPECT_TRUE(sim.model.commandLog().empty());
+}
+
+// A client that shares one device object between threads: several threads
+// close it while another keeps sending commands. Nothing hangs or breaks; each
+// command either gets its answer or fails as on a closed object, and the object
+// connects and works again afterwards.
+TEST(DeviceObjects, CloseFromSeveralThreadsWhileAnotherSendsCommands) {
+  SimulatedController sim;
+  struct Device {
+    const char* what;
+    LateBound object;
+    std::vector<Variant> connect;
+  } devices[] = {
+      {"udp", LateBound{DispatchRef(makeObject<CAccessControlUdp>().get())},
+       {"127.0.0.1", int32_t(sim.udpPort()), "127.0.0.1", int32_t{0}}},
+      {"serial", LateBound{DispatchRef(makeObject<CAccessControlCom>().get())},
+       {SimulatedController::portIndex(), int32_t{9600}}},
+  };
+  for (Device& d : devices) {
+    SCOPED_TRACE(d.what);
+    for (int round = 0; round < 3; ++round) {
+      ASSERT_TRUE(d.object.call("Connect", d.connect).boolean());
+      std::thread sender([&] {
+        for (int i = 0; i < 5; ++i) {
+          int16_t version = d.object.call("ReadVersion", {kAddress}).i2();
+          EXPECT_TRUE(version == 0x0102 || version == -1) << version;
+        }
+      });
+      std::vector<std::thread> closers;
+      for (int i = 0; i < 4; ++i) closers.emplace_back([&] { d.object.call("Close"); });
+      for (std::thread& t : closers) t.join();
+      sender.join();
+      EXPECT_EQ(d.object.call("ReadVersion", {kAddress}).i2(), -1) << "closed";
+    }
+    ASSERT_TRUE(d.object.call("Connect", d.connect).boolean());
+    EXPECT_EQ(d.object.call("ReadVersion", {kAddress}).i2(), 0x0102);
+    d.object.call("Close");
+  }
 }

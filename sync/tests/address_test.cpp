@@ -40,7 +40,7 @@ class AddressTest : public ::testing::Test {
   }
   int16_t runJob(const std::function<bool(SyncEngine&)>& start) {
     SyncEngine engine(block_, options_);
-    engine.connectionString = db_.connectionString();
+    engine.setConnectionString(db_.connectionString());
     EXPECT_TRUE(start(engine));
     while (block_.progress.running) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return block_.progress.state;

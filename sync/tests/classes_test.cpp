@@ -31,15 +31,16 @@ void waitUntilIdle(JobBlock& block) {
 
 TEST(SyncClasses, MembersInDispatchOrder) {
   const char* names[] = {"ConnectionString", "CurrentState", "CurrentTotal", "CurrentData", "CurrentMachine",
-                         "ReadRecord", "UpdateFile", "RedownFile", "UpdateAll", "RedownAll", "Close", "Sleep"};
+                         "ReadRecord", "UpdateFile", "RedownFile", "UpdateAll", "RedownAll", "Close", "Sleep",
+                         "JobStarted"};
   Object<CAccessControlComDb> com;
   Object<CAccessControlUdpDb> udp;
-  for (DISPID id = 1; id <= 12; ++id) {
+  for (DISPID id = 1; id <= 13; ++id) {
     EXPECT_EQ(com.object->memberTable().idOf(std::string_view(names[id - 1])), id);
     EXPECT_EQ(udp.object->memberTable().idOf(std::string_view(names[id - 1])), id);
   }
-  EXPECT_EQ(com.object->memberTable().size(), 12u);
-  for (const char* readOnly : {"CurrentState", "CurrentTotal", "CurrentData", "CurrentMachine"})
+  EXPECT_EQ(com.object->memberTable().size(), 13u);
+  for (const char* readOnly : {"CurrentState", "CurrentTotal", "CurrentData", "CurrentMachine", "JobStarted"})
     EXPECT_EQ(com.invoke(readOnly, DISPATCH_PROPERTYPUT, {Variant(int32_t(1))}), E_PROPERTY_READONLY) << readOnly;
 }
 
@@ -67,6 +68,10 @@ TEST(SyncClasses, JobsThroughTheMembersReportInTheClassBlock) {
   ASSERT_EQ(udp.invoke("UpdateFile", DISPATCH_METHOD, {Variant(int32_t(101)), Variant(int16_t(3))}), S_OK);
   waitUntilIdle(udpJobBlock());
   EXPECT_EQ(udp.get("CurrentState").i2(), -3);
+  EXPECT_TRUE(udp.get("JobStarted").boolean());
+  // A start that is refused says so on the object that asked.
+  ASSERT_EQ(otherCom.invoke("UpdateAll", DISPATCH_METHOD, {Variant(int32_t(999))}), S_OK);
+  EXPECT_FALSE(otherCom.get("JobStarted").boolean()) << "no connection string";
   EXPECT_EQ(udp.invoke("Sleep", DISPATCH_METHOD, {Variant(int32_t(1))}), S_OK);
   EXPECT_EQ(udp.invoke("Close", DISPATCH_METHOD, {}), S_OK);
 }

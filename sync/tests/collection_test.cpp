@@ -19,6 +19,28 @@ class CollectionTest : public SyncTest {
       model.pushRecord(12345, strprintf("2026-03-05 08:%02d:%02d", i / 60, i % 60), 1, 0);
   }
   long swipes() { return db.number("select count(*) from MJ_RECORD_SKSJ"); }
+  // Collects until the controller holds no unread record; false when that
+  // takes more than `runs` runs.
+  bool collectAll(int runs) {
+    for (int i = 0; i < runs; ++i)
+      if (run(7, kCoding, 100) == 1000 && model.unreadCount() == 0) return true;
+    return false;
+  }
+  // The n swipes of pushSwipes, each stored once: one swipe row and one punch
+  // per record, and nothing left remembered as unacknowledged.
+  void expectEachSwipeOnce(int n) {
+    EXPECT_EQ(model.readPointer(), static_cast<size_t>(n));
+    EXPECT_EQ(swipes(), n);
+    EXPECT_EQ(db.number("select count(*) from (select distinct date_time from MJ_RECORD_SKSJ)"), n);
+    EXPECT_EQ(db.number("select count(*) from KAOQ_SKSJ"), n);
+    EXPECT_EQ(db.number("select count(*) from MJ_RECORD_PENDING"), 0);
+  }
+  void freshController() {
+    model = sim::ControllerModel();
+    model.setAddress(controllerAddress(kCoding));
+    db.exec("delete from MJ_RECORD_SKSJ");
+    db.exec("delete from KAOQ_SKSJ");
+  }
 };
 
 TEST_F(CollectionTest, SwipesEventsAndPunchesLandInTheirTables) {
@@ -104,41 +126,105 @@ TEST_F(CollectionTest, RecordWithImpossibleDateIsStoredWithTheCollectionTime) {
   EXPECT_TRUE(stored == before || stored == today()) << stored;
 }
 
-// A run that fails before acknowledging leaves its records on the controller;
-// the next run takes them again, so none is lost.
-TEST_F(CollectionTest, FailureBeforeAcknowledgementLosesNoRecord) {
+// A run that fails before its acknowledgement is taken leaves its records on
+// the controller; the next run takes them again and stores none of them twice.
+TEST_F(CollectionTest, FailureBeforeAcknowledgementLosesNoRecordAndDoublesNone) {
+  auto failAt = [&](char command, Fate fate) {
+    return [&, command, fate] {
+      refuse = [command, fate](uint8_t code, size_t nth) { return code == command && nth == 0 ? fate : Fate::Deliver; };
+    };
+  };
   struct Case {
     const char* what;
     std::function<void()> breakIt;
     std::function<void()> mendIt;
-    size_t rowsAfterFailure;
+    size_t pointerAfterFailure;
+    long rowsAfterFailure;
   } cases[] = {
-      {"second read lost",
-       [&] { refuse = [](uint8_t code, size_t nth) { return code == 'E' && nth == 1 ? Fate::LoseRequest : Fate::Deliver; }; },
-       [&] { refuse = nullptr; }, 4},
-      {"acknowledgement lost",
-       [&] { refuse = [](uint8_t code, size_t) { return code == 'F' ? Fate::LoseRequest : Fate::Deliver; }; },
-       [&] { refuse = nullptr; }, 6},
-      {"database error",
-       [&] { db.exec("alter table KAOQ_SKSJ rename to KAOQ_SKSJ_AWAY"); },
-       [&] { db.exec("alter table KAOQ_SKSJ_AWAY rename to KAOQ_SKSJ"); }, 1},
+      {"second read lost", [&] {
+         refuse = [](uint8_t code, size_t nth) { return code == 'E' && nth == 1 ? Fate::LoseRequest : Fate::Deliver; };
+       },
+       [&] { refuse = nullptr; }, 0, 4},
+      {"acknowledgement lost", failAt('F', Fate::LoseRequest), [&] { refuse = nullptr; }, 0, 6},
+      // The controller moved its read pointer; only its reply was lost.
+      {"reply to the acknowledgement lost", failAt('F', Fate::LoseReply), [&] { refuse = nullptr; }, 6, 6},
+      // The rows of a group and their remembering are one transaction.
+      {"database error", [&] { db.exec("alter table KAOQ_SKSJ rename to KAOQ_SKSJ_AWAY"); },
+       [&] { db.exec("alter table KAOQ_SKSJ_AWAY rename to KAOQ_SKSJ"); }, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    model = sim::ControllerModel();
-    db.exec("delete from MJ_RECORD_SKSJ");
+    freshController();
     pushSwipes(6);
     c.breakIt();
     EXPECT_EQ(run(7, kCoding, 100), -7);
-    EXPECT_EQ(model.readPointer(), 0u);
-    EXPECT_EQ(swipes(), static_cast<long>(c.rowsAfterFailure));
+    EXPECT_EQ(model.readPointer(), c.pointerAfterFailure);
+    EXPECT_EQ(swipes(), c.rowsAfterFailure);
 
     c.mendIt();
     EXPECT_EQ(run(7, kCoding, 100), 1000);
-    EXPECT_EQ(model.readPointer(), 6u);
-    // Every record is there; those of the failed group twice at most.
-    EXPECT_EQ(db.number("select count(*) from (select distinct date_time from MJ_RECORD_SKSJ)"), 6);
+    expectEachSwipeOnce(6);
   }
+}
+
+// Faults in the middle of collections of 25 records, 20 acknowledged at a
+// time: a reply that does not answer the read just sent (a stale copy of the
+// previous reply, a broken one) is neither stored nor acknowledged, and what a
+// failed run stored is not stored again by the next. Replies are counted
+// across runs; drops and corruptions come rarely enough for a run to get from
+// one acknowledgement to the next.
+TEST_F(CollectionTest, FaultyRepliesNeitherLoseNorDoubleARecord) {
+  struct Case {
+    const char* what;
+    sim::FaultSettings faults;
+  } cases[] = {
+      {"every 2nd reply preceded by a stale one", {.staleEvery = 2}},
+      {"every 3rd reply preceded by a stale one", {.staleEvery = 3}},
+      {"every 7th reply preceded by a stale one", {.staleEvery = 7}},
+      {"every 8th reply dropped", {.dropEvery = 8}},
+      {"every 9th reply corrupted", {.corruptEvery = 9}},
+      {"mixed", {.dropEvery = 13, .corruptEvery = 11, .staleEvery = 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    freshController();
+    faults = sim::FaultPlan(c.faults);
+    pushSwipes(25);
+    EXPECT_TRUE(collectAll(20));
+    expectEachSwipeOnce(25);
+  }
+}
+
+// What tells a record already stored from a new one that looks the same is
+// its place: only records remembered as stored but unacknowledged, found again
+// in the same order at the head of the queue, are skipped.
+TEST_F(CollectionTest, IdenticalSwipesAreEachStored) {
+  auto same = [&](int n, const char* time) {
+    for (int i = 0; i < n; ++i) model.pushRecord(12345, time, 1, 0);
+  };
+  // Two groups of four identical records read one after the other: the
+  // second read looks like a repeat of the first, is read again and stored.
+  same(8, "2026-03-05 08:00:00");
+  ASSERT_EQ(run(7, kCoding, 100), 1000);
+  EXPECT_EQ(commands(), (std::vector<std::string>{"D1", "E4", "E4", "E4", "F3"}));
+  EXPECT_EQ(swipes(), 8);
+
+  // A then B stored and acknowledged, the reply to the acknowledgement lost;
+  // the queue then starts with another A: it matches the remembered A, but
+  // the next record is not B, so the head was new and both are stored.
+  freshController();
+  same(1, "2026-03-05 09:00:00");
+  same(1, "2026-03-05 09:00:01");
+  same(1, "2026-03-05 09:00:00");
+  same(1, "2026-03-05 09:00:02");
+  refuse = [](uint8_t code, size_t) { return code == 'F' ? Fate::LoseReply : Fate::Deliver; };
+  EXPECT_EQ(run(7, kCoding, 2), -7);
+  refuse = nullptr;
+  EXPECT_EQ(run(7, kCoding, 100), 1000);
+  EXPECT_EQ(model.readPointer(), 4u);
+  EXPECT_EQ(db.rows("select date_time from MJ_RECORD_SKSJ order by date_time"),
+            (std::vector<std::string>{"2026-03-05 09:00:00", "2026-03-05 09:00:00", "2026-03-05 09:00:01",
+                                      "2026-03-05 09:00:02"}));
 }
 
 }  // namespace

@@ -291,5 +291,33 @@ TEST_F(DownloadTest, LostReplyFailsTheJobAndARerunCompletesIt) {
   }
 }
 
+// The controller took a counter write whose reply was lost, so the row's copy
+// lags behind; the next run reads the controller's counters and the row
+// follows them, also when nothing is left to send.
+TEST_F(DownloadTest, RowCountersFollowTheControllerAfterALostCounterWriteReply) {
+  for (int i = 1; i <= 4; ++i) addHolder(i, 1000 + i, i);
+  addDoor(kMachine, 1, 3);
+  db.exec("update MJ_HARDWARE_MJKZQCS set addd=4 where coding=101");
+  struct Case {
+    int fileType;
+    size_t lastCounterWrite;  // 0-based among the 'L' frames of the run
+    uint32_t add;
+  } cases[] = {{1, 1, 4}, {2, 1, 3}, {3, 0, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileType);
+    refuse = [&](uint8_t code, size_t nth) {
+      return code == 'L' && nth == c.lastCounterWrite ? Fate::LoseReply : Fate::Deliver;
+    };
+    EXPECT_EQ(run(static_cast<uint8_t>(c.fileType)), -c.fileType);
+    EXPECT_EQ(model.counters(c.fileType).add, c.add);
+
+    refuse = nullptr;
+    model.clearCommandLog();
+    EXPECT_EQ(run(static_cast<uint8_t>(c.fileType)), 1000);
+    EXPECT_TRUE(commandsOf('G').empty());
+    expectCounters(c.fileType, c.add, 0);
+  }
+}
+
 }  // namespace
 }  // namespace zentu::sync::test

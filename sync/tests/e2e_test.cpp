@@ -1,5 +1,9 @@
 // Jobs over the real links: UDP on the loopback address and a serial line on a
 // pseudo-terminal, each answered by the simulator's server.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -50,7 +54,7 @@ class EndToEndTest : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
   int16_t runJob(SyncEngine& engine, const std::function<bool()>& start) {
-    engine.connectionString = db.connectionString();
+    engine.setConnectionString(db.connectionString());
     EXPECT_TRUE(start());
     while (block.progress.running) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return block.progress.state;
@@ -133,6 +137,98 @@ TEST_F(EndToEndTest, SerialControllerOnAPseudoTerminal) {
   EXPECT_EQ(model.entries(1).size(), 5u);
   EXPECT_EQ(model.readPointer(), 6u);
   EXPECT_EQ(db.number("select count(*) from MJ_RECORD_SKSJ"), 6);
+}
+
+// Collection against a simulator that sends a stale copy of its previous
+// reply before every fourth reply, so stale replies land on reads (a read
+// answered with the group before it) and on acknowledgements in the middle of
+// the queue. Runs are repeated until the
+// queue is empty; every record ends up stored once.
+class CollectionFaultTest : public EndToEndTest {
+ protected:
+  static constexpr int kRecords = 45;
+  void pushRecords() {
+    for (int i = 0; i < kRecords; ++i) model.pushRecord(7001, strprintf("2026-03-05 09:%02d:%02d", i / 60, i % 60), 1, 0);
+  }
+  // Reruns the collection until a run ends well with every record stored.
+  void collectAll(SyncEngine& engine) {
+    for (int run = 0; run < 12; ++run) {
+      int16_t state = runJob(engine, [&] { return engine.ReadRecord(101, 100); });
+      if (state == 1000 && db.number("select count(*) from MJ_RECORD_SKSJ") >= kRecords) return;
+    }
+    ADD_FAILURE() << "the collection did not complete";
+  }
+  void expectEachRecordOnce() {
+    EXPECT_EQ(model.readPointer(), static_cast<size_t>(kRecords));
+    EXPECT_EQ(db.number("select count(*) from MJ_RECORD_SKSJ"), kRecords);
+    EXPECT_EQ(db.number("select count(*) from (select distinct date_time from MJ_RECORD_SKSJ)"), kRecords);
+  }
+  sim::FaultSettings staleReplies{.staleEvery = 4};
+};
+
+TEST_F(CollectionFaultTest, StaleRepliesOverUdp) {
+  db.exec("insert into MJ_HARDWARE_MJKZQCS(coding,mjkzqbh,protocol,client_ip,server_ip) values(101,1,2,'127.0.0.1',"
+          "'127.0.0.1')");
+  pushRecords();
+  RunningSimulator simulator(model, staleReplies);
+  EngineOptions options;
+  ASSERT_TRUE(serveUdp(simulator, options));
+  SyncEngine engine(block, options);
+  collectAll(engine);
+  simulator.stop();
+  expectEachRecordOnce();
+}
+
+TEST_F(CollectionFaultTest, StaleRepliesOverSerial) {
+  const std::string serialDir = db.folder() + "/serial";
+  setenv("ZENTU_SERIAL_DIR", serialDir.c_str(), 1);
+  db.exec("insert into MJ_HARDWARE_MJKZQCS(coding,mjkzqbh,protocol,comport,combaud) values(101,1,3,0,9600)");
+  pushRecords();
+  RunningSimulator simulator(model, staleReplies);
+  std::string error;
+  ASSERT_TRUE(simulator.server().openSerial(error)) << error;
+  ASSERT_TRUE(simulator.server().linkCom(serialDir, 1, error)) << error;
+  simulator.start();
+  SyncEngine engine(block, defaultOptions(EngineKind::Serial));
+  collectAll(engine);
+  simulator.stop();
+  unsetenv("ZENTU_SERIAL_DIR");
+  expectEachRecordOnce();
+}
+
+// The collecting process is killed at moments spread over its run, again and
+// again (the controller lives on in this process); a last run in this process
+// completes the collection. Nothing is lost and nothing doubled.
+TEST_F(CollectionFaultTest, KilledCollectorsLoseAndDoubleNothing) {
+  db.exec("insert into MJ_HARDWARE_MJKZQCS(coding,mjkzqbh,protocol,client_ip,server_ip) values(101,1,2,'127.0.0.1',"
+          "'127.0.0.1')");
+  db.exec("insert into MJ_HARDWARE_MJJCS(mjkzqbh,mjjjh,mjjbh,mjjwz,forkq) values(1,1,1,'Gate',1)");
+  pushRecords();
+  RunningSimulator simulator(model);
+  EngineOptions options;
+  ASSERT_TRUE(serveUdp(simulator, options));
+  block.connectionString = db.connectionString();
+  block.jobCode = 7;
+  block.coding = 101;
+  block.limit = 100;
+  for (int round = 0; round < 10; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::atomic<bool> stop{false};
+      sync::runJob(block, options, stop);
+      _exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30 + 37 * round));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+  }
+  SyncEngine engine(block, options);
+  collectAll(engine);
+  simulator.stop();
+  expectEachRecordOnce();
+  EXPECT_EQ(db.number("select count(*) from KAOQ_SKSJ"), kRecords);
 }
 
 }  // namespace

@@ -133,7 +133,8 @@ class EngineTest : public SyncTest {
 TEST_F(EngineTest, JobMethodsRefuseWhileAJobOfTheClassRuns) {
   SyncEngine first(block, options());
   SyncEngine second(block, options());
-  first.connectionString = second.connectionString = db.connectionString();
+  first.setConnectionString(db.connectionString());
+  second.setConnectionString(db.connectionString());
 
   ASSERT_TRUE(first.UpdateFile(kCoding, 9));
   waitUntilIdle();
@@ -143,15 +144,18 @@ TEST_F(EngineTest, JobMethodsRefuseWhileAJobOfTheClassRuns) {
   ASSERT_TRUE(first.UpdateAll(kCoding));
   // Not the previous job's 1000: the new job's code, from the moment the call returns.
   EXPECT_EQ(block.progress.state, 50);
+  EXPECT_TRUE(first.jobStarted());
   EXPECT_FALSE(first.UpdateAll(kCoding));
+  EXPECT_FALSE(first.jobStarted()) << "the refusal is visible on the object that asked";
   EXPECT_FALSE(second.ReadRecord(kCoding, 10));
   EXPECT_FALSE(second.RedownFile(kCoding, 1));
+  EXPECT_FALSE(second.jobStarted());
   EXPECT_EQ(block.progress.state, 50);
   holdSelection = false;
   waitUntilIdle();
   EXPECT_EQ(block.progress.state, 1000);
 
-  second.connectionString.clear();
+  second.setConnectionString("");
   EXPECT_FALSE(second.UpdateAll(kCoding)) << "no connection string: no job";
   EXPECT_EQ(block.progress.state, 1000);
   ASSERT_TRUE(first.ReadRecord(kCoding, 10));
@@ -168,7 +172,7 @@ TEST_F(EngineTest, CloseStopsTheWorkerAtItsNextCommandAndFreesTheClass) {
                       i));
   }
   SyncEngine engine(block, options());
-  engine.connectionString = db.connectionString();
+  engine.setConnectionString(db.connectionString());
   // Close while the worker sends its third card holder page.
   closeWhileHeldAt(engine, 'G', 2, [&] { return engine.RedownAll(kCoding); });
 
@@ -188,7 +192,7 @@ TEST_F(EngineTest, CloseStopsTheWorkerAtItsNextCommandAndFreesTheClass) {
 TEST_F(EngineTest, CloseDuringClearingLeavesTheUnclearedFilesAndTheirCounters) {
   db.exec(strprintf("update MJ_HARDWARE_MJKZQCS set add3=7,dele3=2 where coding=%d", kCoding));
   SyncEngine engine(block, options());
-  engine.connectionString = db.connectionString();
+  engine.setConnectionString(db.connectionString());
   // Close while the worker sends its second clear (file type 2).
   closeWhileHeldAt(engine, '8', 1, [&] { return engine.RedownAll(kCoding); });
 
@@ -196,6 +200,63 @@ TEST_F(EngineTest, CloseDuringClearingLeavesTheUnclearedFilesAndTheirCounters) {
   EXPECT_EQ(commandsOf('8').size(), 2u) << "no clear is sent after the stop";
   EXPECT_EQ(db.number(strprintf("select add3 from MJ_HARDWARE_MJKZQCS where coding=%d", kCoding)), 7);
   EXPECT_EQ(db.number(strprintf("select dele3 from MJ_HARDWARE_MJKZQCS where coding=%d", kCoding)), 2);
+}
+
+// A client that polls until the state is final and then starts the next job
+// at once: every start runs, and the final state it then reads is its own job's.
+TEST_F(EngineTest, AJobStartedRightAfterTheLastEndedAlwaysRuns) {
+  SyncEngine engine(block, options());
+  // Jobs that fail at once (no such provider) keep each round short.
+  engine.setConnectionString("Provider=Nothing;Data Source=none.db");
+  for (int i = 0; i < 3000; ++i) {
+    // Outcomes alternate, so a start that never ran would leave the wrong one.
+    const int16_t fileType = i % 2 == 0 ? 8 : 9;
+    const int32_t coding = 1000 + i;
+    ASSERT_TRUE(engine.UpdateFile(coding, fileType)) << "start " << i << " refused";
+    int16_t state = 0;
+    while ((state = block.progress.state) > 0 && state != 1000) std::this_thread::yield();
+    ASSERT_EQ(state, -fileType) << "start " << i;
+    ASSERT_EQ(block.progress.machine, coding) << "start " << i;
+  }
+}
+
+// Close called on one object from several threads at once, while another
+// thread keeps rewriting its connection string: every caller returns once the
+// job has stopped, and the class takes the next job.
+TEST_F(EngineTest, CloseFromSeveralThreadsAtOnce) {
+  SyncEngine engine(block, options());
+  engine.setConnectionString(db.connectionString());
+  std::atomic<bool> reached{false};
+  refuse = [&](uint8_t code, size_t) {
+    if (code == 'K') {
+      reached = true;
+      while (!engine.stopRequested()) std::this_thread::yield();
+    }
+    return Fate::Deliver;
+  };
+  ASSERT_TRUE(engine.UpdateAll(kCoding));
+  while (!reached) std::this_thread::yield();
+
+  std::atomic<bool> closed{false};
+  std::thread writer([&] {
+    while (!closed) {
+      engine.setConnectionString(db.connectionString());
+      EXPECT_EQ(engine.connectionString(), db.connectionString());
+    }
+  });
+  std::vector<std::thread> closers;
+  for (int i = 0; i < 4; ++i) closers.emplace_back([&] { engine.Close(); });
+  for (std::thread& t : closers) t.join();
+  closed = true;
+  writer.join();
+  refuse = nullptr;
+
+  EXPECT_EQ(block.progress.state, -50);
+  EXPECT_FALSE(block.progress.running);
+  engine.Close();  // nothing left to stop
+  ASSERT_TRUE(engine.UpdateAll(kCoding));
+  waitUntilIdle();
+  EXPECT_EQ(block.progress.state, 1000);
 }
 
 }  // namespace

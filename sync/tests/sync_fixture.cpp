@@ -74,7 +74,7 @@ void SyncTest::addController(int32_t coding, long machine, int protocol, long ad
 LinkFactory SyncTest::loopbackLinks() {
   return [this](const ControllerEndpoint&) -> std::unique_ptr<protocol::ControllerLink> {
     if (!linkOpens) return nullptr;
-    return std::make_unique<ScriptedLink>(model, refuse, beforeEach);
+    return std::make_unique<ScriptedLink>(model, refuse, beforeEach, faults);
   };
 }
 

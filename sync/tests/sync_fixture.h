@@ -52,8 +52,8 @@ class ScriptedLink : public sim::LoopbackLink {
  public:
   // Gets the command code and how many frames of that code came before.
   using Refuse = std::function<Fate(uint8_t code, size_t nth)>;
-  ScriptedLink(sim::ControllerModel& model, Refuse refuse, std::function<void()> beforeEach)
-      : LoopbackLink(model), model_(model), refuse_(std::move(refuse)), beforeEach_(std::move(beforeEach)) {}
+  ScriptedLink(sim::ControllerModel& model, Refuse refuse, std::function<void()> beforeEach, sim::FaultPlan& faults)
+      : LoopbackLink(model, faults), model_(model), refuse_(std::move(refuse)), beforeEach_(std::move(beforeEach)) {}
 
  protected:
   bool exchange(const std::vector<uint8_t>& request, const protocol::CommandTiming& timing,
@@ -86,6 +86,8 @@ class SyncTest : public ::testing::Test {
   ScriptedLink::Refuse refuse;
   std::function<void()> beforeEach;
   std::atomic<bool> stop{false};
+  // Reply faults of every link the jobs open, replies counted across them.
+  sim::FaultPlan faults;
   // False: the controller's link cannot be opened.
   bool linkOpens = true;
 };

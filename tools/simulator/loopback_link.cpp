@@ -4,7 +4,10 @@
 
 namespace zentu::sim {
 
-LoopbackLink::LoopbackLink(ControllerModel& model, FaultSettings faults) : model_(model), faults_(faults) {}
+LoopbackLink::LoopbackLink(ControllerModel& model, FaultSettings faults)
+    : model_(model), ownFaults_(faults), faults_(ownFaults_) {}
+
+LoopbackLink::LoopbackLink(ControllerModel& model, FaultPlan& sharedFaults) : model_(model), faults_(sharedFaults) {}
 
 bool LoopbackLink::Connect() {
   connected_ = true;

@@ -15,6 +15,9 @@ namespace zentu::sim {
 class LoopbackLink : public protocol::ControllerLink {
  public:
   explicit LoopbackLink(ControllerModel& model, FaultSettings faults = {});
+  // Shapes replies with a plan shared by several links, so that replies are
+  // counted across them as a simulator serving one host after another does.
+  LoopbackLink(ControllerModel& model, FaultPlan& sharedFaults);
   // Starts connected; Close disconnects and Connect reconnects.
   bool Connect();
   bool IsConnected() const override { return connected_; }
@@ -28,7 +31,8 @@ class LoopbackLink : public protocol::ControllerLink {
 
  private:
   ControllerModel& model_;
-  FaultPlan faults_;
+  FaultPlan ownFaults_;
+  FaultPlan& faults_;
   bool connected_ = true;
   size_t exchanges_ = 0;
 };
