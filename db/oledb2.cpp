@@ -55,6 +55,18 @@ struct CADODatabase::Impl {
   [[noreturn]] void fail(const da::Error& e) {
     raise("CADODataBase", "Connection String = " + connectionString, e, lastErrorString, lastError);
   }
+
+  // Runs an operation of the open connection; every failure, a closed
+  // connection included, leaves the layer's error text and throws.
+  template <typename F>
+  void withConnection(F f) {
+    try {
+      if (!connection) throw da::Error(da::codes::kObjectClosed, "zentu.dataaccess.Connection", kClosedMessage);
+      f(*connection);
+    } catch (const da::Error& e) {
+      fail(e);
+    }
+  }
 };
 
 CADODatabase::CADODatabase() : impl_(std::make_unique<Impl>()) {}
@@ -84,6 +96,35 @@ bool CADODatabase::Execute(const std::string& sql) {
     impl_->fail(e);
   }
   return true;
+}
+
+bool CADODatabase::BeginTrans() {
+  impl_->withConnection([](da::Connection& c) { c.beginTransaction(); });
+  return true;
+}
+
+bool CADODatabase::CommitTrans() {
+  impl_->withConnection([](da::Connection& c) { c.commitTransaction(); });
+  return true;
+}
+
+bool CADODatabase::RollbackTrans() {
+  if (!impl_->connection) return true;
+  impl_->withConnection([](da::Connection& c) { c.rollbackTransaction(); });
+  return true;
+}
+
+bool CADODatabase::InTransaction() const { return impl_->connection && impl_->connection->inTransaction(); }
+
+bool CADODatabase::TryAcquireRunLock(const std::string& name) {
+  bool taken = false;
+  impl_->withConnection([&](da::Connection& c) { taken = c.tryAcquireRunLock(name); });
+  return taken;
+}
+
+void CADODatabase::ReleaseRunLock(const std::string& name) {
+  if (!impl_->connection) return;
+  impl_->withConnection([&](da::Connection& c) { c.releaseRunLock(name); });
 }
 
 long CADODatabase::GetRecordsAffected() const { return impl_->recordsAffected; }

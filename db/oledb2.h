@@ -76,6 +76,27 @@ class CADODatabase {
   // Runs a statement that returns no rows. Throws CADOException on failure.
   bool Execute(const std::string& sql);
   long GetRecordsAffected() const;
+
+  // Transactions: the statements between BeginTrans and CommitTrans take effect
+  // together, or after RollbackTrans (or a close or a crash first) not at all.
+  // BeginTrans takes the write lock at once, waiting for other writers as a
+  // statement does. Not nested. All three throw CADOException on failure; a
+  // failed CommitTrans leaves the transaction open. RollbackTrans without an
+  // open transaction does nothing. zentu::db::Transaction (db/transaction.h)
+  // pairs them for a scope.
+  bool BeginTrans();
+  bool CommitTrans();
+  bool RollbackTrans();
+  bool InTransaction() const;
+
+  // A named lock held for one kind of engine run across every process and
+  // connection on the database: true when this connection now holds it, false
+  // when another does. Released by ReleaseRunLock, by Close and when the
+  // process ends. Throws CADOException when it cannot be kept (read-only
+  // connection) or taken (inside a transaction). zentu::db::RunLock holds one
+  // for a scope.
+  bool TryAcquireRunLock(const std::string& name);
+  void ReleaseRunLock(const std::string& name);
   void SetConnectionTimeout(long seconds);
   const std::string& GetConnectionString() const;
   const std::string& GetLastErrorString() const;

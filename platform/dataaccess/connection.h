@@ -23,6 +23,29 @@ class Connection {
                          const std::vector<Value>& values) = 0;
   // How long a statement waits for another connection's lock; 0 keeps the default.
   virtual void setLockTimeout(int seconds) = 0;
+
+  // Transactions: the statements between begin and commit take effect together;
+  // after rollback, or when the connection or its process ends first, none of
+  // them does. A transaction is meant to write: begin takes the database's
+  // write lock at once (waiting for other writers like a statement does), so
+  // its reads and writes see one state of the database. Not nested: begin
+  // inside a transaction, and commit or rollback outside one, throw Error.
+  // A commit that fails leaves the transaction open; roll it back.
+  virtual void beginTransaction() = 0;
+  virtual void commitTransaction() = 0;
+  virtual void rollbackTransaction() = 0;
+  virtual bool inTransaction() const = 0;
+
+  // A named lock on the database, one holder at a time across every connection
+  // and process using the database: an engine takes one for its kind of run, so
+  // two processes never run the same engine over the same data. True when this
+  // connection now holds it (or already did), false when another holds it. It is
+  // released by releaseRunLock, when the connection closes, and when its
+  // process ends, however it ends. Not inside a transaction. Throws Error when
+  // the database cannot keep the lock (for example a read-only connection).
+  virtual bool tryAcquireRunLock(std::string_view name) = 0;
+  // Releases a lock this connection holds; nothing when it holds none.
+  virtual void releaseRunLock(std::string_view name) = 0;
 };
 
 // Opens the database a connection string names. A missing file is an error,

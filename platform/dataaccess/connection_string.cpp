@@ -19,6 +19,17 @@ std::string lower(std::string s) {
 
 bool startsWith(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
+// A whole number of seconds from 1 to a day; anything else leaves the default (0).
+int positiveSeconds(const std::string& value) {
+  if (value.empty() || value.size() > 5) return 0;
+  int seconds = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return 0;
+    seconds = seconds * 10 + (c - '0');
+  }
+  return seconds <= 86400 ? seconds : 0;
+}
+
 }  // namespace
 
 ConnectionTarget parseConnectionString(std::string_view text) {
@@ -55,6 +66,10 @@ ConnectionTarget parseConnectionString(std::string_view text) {
       target.dataSource = value;
     } else if (key == "mode") {
       target.readOnly = lower(value) == "read";
+    } else if (key == "busy timeout") {
+      target.busyTimeoutSeconds = positiveSeconds(value);
+    } else if (key == "run lock lease") {
+      target.runLockLeaseSeconds = positiveSeconds(value);
     }
   }
   return target;

@@ -13,6 +13,8 @@ struct ConnectionTarget {
   std::string providerName;  // as written; empty when not given
   std::string dataSource;    // file path, backslashes read as '/'
   bool readOnly = false;     // Mode=Read
+  int busyTimeoutSeconds = 0;   // Busy Timeout: how long a statement waits for a lock; 0 the default
+  int runLockLeaseSeconds = 0;  // Run Lock Lease: how long a dead holder's run lock stands; 0 the default
 };
 
 // Provider=SQLite (or none) is the embedded engine; the Jet and ACE provider

@@ -11,27 +11,20 @@
 #include "platform/dataaccess/error.h"
 #include "platform/dataaccess/jet_datetime.h"
 #include "platform/dataaccess/jet_translator.h"
+#include "platform/dataaccess/sqlite_error.h"
 #include "platform/dataaccess/sqlite_functions.h"
+#include "platform/dataaccess/sqlite_run_lock.h"
 
 namespace zentu::dataaccess {
 namespace {
 
-const char* kSource = "SQLite";
-constexpr int kDefaultLockTimeoutMs = 5000;
+const char* kSource = kSqliteSource;
+// Long enough for the writes of a management application and for another
+// engine's transaction of one employee or one card holder to end.
+constexpr int kDefaultLockTimeoutMs = 30000;
 
-uint32_t codeFor(int sqliteCode) {
-  switch (sqliteCode & 0xFF) {
-    case SQLITE_ERROR: return codes::kErrorsInCommand;
-    case SQLITE_CONSTRAINT: return codes::kIntegrityViolation;
-    case SQLITE_MISMATCH: return codes::kConversionFailed;
-    case SQLITE_NOMEM: return codes::kOutOfMemory;
-    default: return codes::kUnspecified;
-  }
-}
-
-[[noreturn]] void raise(sqlite3* db, int rc) {
-  throw Error(codeFor(rc), kSource, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-}
+uint32_t codeFor(int sqliteCode) { return codeForSqlite(sqliteCode); }
+[[noreturn]] void raise(sqlite3* db, int rc) { raiseSqlite(db, rc); }
 
 std::string translate(std::string_view jetSql) {
   try {
@@ -127,10 +120,21 @@ std::string quoted(const std::string& name) {
   return out + "\"";
 }
 
+// Run locks live as long as their lease unless renewed; half a minute keeps a
+// dead holder's lock from standing in the way for long.
+constexpr int kDefaultRunLockLeaseSeconds = 30;
+
 class SqliteConnection : public Connection {
  public:
-  explicit SqliteConnection(sqlite3* db) : db_(db) {}
-  ~SqliteConnection() override { sqlite3_close_v2(db_); }
+  SqliteConnection(sqlite3* db, std::string path, int runLockLeaseSeconds)
+      : db_(db), runLocks_(db, std::move(path), runLockLeaseSeconds) {}
+  ~SqliteConnection() override {
+    // An open transaction is undone before the locks go, so nobody takes a
+    // lock and then meets this connection's unfinished writes.
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    runLocks_.releaseAll();
+    sqlite3_close_v2(db_);
+  }
 
   long execute(std::string_view jetSql) override {
     std::string sql = translate(jetSql);
@@ -200,8 +204,38 @@ class SqliteConnection : public Connection {
     if (seconds > 0) sqlite3_busy_timeout(db_, seconds > 86400 ? 86400 * 1000 : seconds * 1000);
   }
 
+  // IMMEDIATE: the write lock is taken at the start, so the transaction never
+  // has to upgrade a read snapshot that another writer has already moved past
+  // (which fails at once instead of waiting).
+  void beginTransaction() override {
+    if (inTransaction()) throw Error(codes::kUnspecified, kSource, "A transaction is already open.");
+    run("BEGIN IMMEDIATE");
+  }
+
+  void commitTransaction() override {
+    if (!inTransaction()) throw Error(codes::kUnspecified, kSource, "No transaction is open.");
+    run("COMMIT");
+  }
+
+  // The engine itself ends a transaction after some failures; then there is
+  // nothing left to undo.
+  void rollbackTransaction() override {
+    if (inTransaction()) run("ROLLBACK");
+  }
+
+  bool inTransaction() const override { return !sqlite3_get_autocommit(db_); }
+
+  bool tryAcquireRunLock(std::string_view name) override { return runLocks_.tryAcquire(name); }
+  void releaseRunLock(std::string_view name) override { runLocks_.release(name); }
+
  private:
+  void run(const char* sql) {
+    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) raise(db_, rc);
+  }
+
   sqlite3* db_;
+  SqliteRunLocks runLocks_;
 };
 
 // Opens (or creates) a file and readies it for the dialect.
@@ -242,7 +276,10 @@ std::unique_ptr<Connection> openConnection(std::string_view connectionString, in
   if (!fileExists(target.dataSource))
     throw Error(codes::kUnspecified, kSource, "Could not find file '" + target.dataSource + "'.");
   int flags = (target.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
-  auto connection = std::make_unique<SqliteConnection>(openFile(target.dataSource, flags));
+  auto connection = std::make_unique<SqliteConnection>(
+      openFile(target.dataSource, flags), target.dataSource,
+      target.runLockLeaseSeconds > 0 ? target.runLockLeaseSeconds : kDefaultRunLockLeaseSeconds);
+  connection->setLockTimeout(target.busyTimeoutSeconds);
   connection->setLockTimeout(timeoutSeconds);
   return connection;
 }
