@@ -58,20 +58,33 @@ void markAbsent(PeriodRecord& record, const std::string& absentStatus, int n) {
   record.text[PeriodRecord::AbsenceFraction] = formatFixed(1.0 / n, 2);
 }
 
-// Reports a step's failure the way every matching step does.
+void closeQuietly(CADORecordset& rs) {
+  try {
+    rs.Close();
+  } catch (...) {
+  }
+}
+
+// Reports a step's failure the way every matching step does. A failure of the
+// database ends the run as well (the caller's transaction undoes the employee's
+// day): a record filled halfway would be stored as a result that looks
+// complete. Any other failure ends only the step, which returns what it has.
 template <typename Step>
 void guarded(const char* stepName, CADORecordset& rs, Step&& step) {
   try {
     step();
   } catch (const CADOException& e) {
     diag(std::string(stepName) + ":" + e.GetErrorMessage());
+    closeQuietly(rs);
+    throw;
+  } catch (const oledb2::PlatformError&) {
+    diag(std::string(stepName) + " Error");
+    closeQuietly(rs);
+    throw;
   } catch (...) {
     diag(std::string(stepName) + " Error");
   }
-  try {
-    rs.Close();
-  } catch (...) {
-  }
+  closeQuietly(rs);
 }
 
 }  // namespace
@@ -97,12 +110,14 @@ void CAttendanceDb::close() {
   }
 }
 
-void CAttendanceDb::execute(const std::string& sql) {
+long CAttendanceDb::execute(const std::string& sql) {
   try {
     database_.Execute(sql);
   } catch (const CADOException& e) {
     diag("execute:" + e.GetErrorMessage());
+    throw;
   }
+  return database_.GetRecordsAffected();
 }
 
 oledb2::FieldVariant CAttendanceDb::readValue(const std::string& sql) {

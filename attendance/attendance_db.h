@@ -31,15 +31,19 @@ class CAttendanceDb {
   bool open();
   void close();
 
-  // Runs one statement; a database error goes to the diagnostic sink and the run
-  // carries on without it.
-  void execute(const std::string& sql);
+  // Runs one statement and returns the rows it changed. A database error goes to
+  // the diagnostic sink and is thrown on (oledb2::CADOException): a run never
+  // carries on past a statement that did not happen.
+  long execute(const std::string& sql);
   // First column of the first row (Empty when there is no row). Throws
   // oledb2::CADOException when the query fails.
   oledb2::FieldVariant readValue(const std::string& sql);
 
   oledb2::CADODatabase& database() { return database_; }
   const std::string& lang(size_t index) const { return languageStrings_[index]; }
+
+  // DealOn, DealOff and DealAdd report their failures to the diagnostic sink. A
+  // database failure is thrown on; any other ends the step with what it has.
 
   // Clock-in of a period: on time, late, leave over the start, late because of
   // leave, or absent. Marks the punch it uses and every earlier one of the day.

@@ -55,6 +55,16 @@ void CAttendance::setLangStrings(const Variant& value) {
   if (std::optional<LanguageStrings> strings = languageStringsFromVariant(value)) setLanguageStrings(*strings);
 }
 
+std::string CAttendance::connectionString() const {
+  std::lock_guard lock(mutex_);
+  return connectionString_;
+}
+
+void CAttendance::setConnectionString(const std::string& value) {
+  std::lock_guard lock(mutex_);
+  connectionString_ = value;
+}
+
 int16_t CAttendance::state() const { return runState().load(); }
 
 void CAttendance::normalTreatment(const std::string& employeeNo, const std::string& cardNo, int32_t departmentId,
@@ -62,7 +72,7 @@ void CAttendance::normalTreatment(const std::string& employeeNo, const std::stri
   // The worker holds a server lock so the library stays loaded until the run
   // ends, even when the client releases this object first.
   launchAttendance(RunKind::FixedHours,
-                   makeRunParameters(employeeNo, cardNo, departmentId, startDate, endDate, restMode, connectionString_),
+                   makeRunParameters(employeeNo, cardNo, departmentId, startDate, endDate, restMode, connectionString()),
                    std::make_shared<automation::ServerLock>());
 }
 
@@ -70,7 +80,7 @@ void CAttendance::reverseTreatment(const std::string& employeeNo, const std::str
                                    const std::string& startDate, const std::string& endDate) {
   launchAttendance(RunKind::Shift,
                    makeRunParameters(employeeNo, cardNo, departmentId, startDate, endDate, std::nullopt,
-                                     connectionString_),
+                                     connectionString()),
                    std::make_shared<automation::ServerLock>());
 }
 

@@ -2,6 +2,7 @@
 // onto the engine core (attendance_run.h, run_state.h); the object keeps only its
 // connection string.
 #pragma once
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -21,8 +22,8 @@ class CAttendance : public automation::DispatchObject {
   static const automation::MemberTable& members();
   const automation::MemberTable& memberTable() const override { return members(); }
 
-  std::string connectionString() const { return connectionString_; }
-  void setConnectionString(const std::string& value) { connectionString_ = value; }
+  std::string connectionString() const;
+  void setConnectionString(const std::string& value);
   void setLangStrings(const automation::Variant& value);
   int16_t state() const;
   void normalTreatment(const std::string& employeeNo, const std::string& cardNo, int32_t departmentId,
@@ -31,6 +32,9 @@ class CAttendance : public automation::DispatchObject {
                         const std::string& startDate, const std::string& endDate);
 
  private:
+  // Clients may share the object between threads: a write of the connection
+  // string and a launch that copies it take turns.
+  mutable std::mutex mutex_;
   std::string connectionString_;
 };
 

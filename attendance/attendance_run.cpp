@@ -8,6 +8,7 @@
 #include "attendance/fixed_hours_day.h"
 #include "attendance/shift_day.h"
 #include "db/sql_text.h"
+#include "db/transaction.h"
 #include "platform/common/diag.h"
 #include "platform/common/progress_log.h"
 #include "platform/common/strprintf.h"
@@ -19,10 +20,6 @@ using oledb2::CADORecordset;
 using zentu::db::sqlText;
 
 namespace {
-
-// The parameters of the last launch. Written only by a launch that has claimed
-// the run state, read by that launch's worker.
-RunParameters processRunParameters;
 
 // A run ends early with a state of its own; thrown inside the run, caught once.
 struct RunEnd {
@@ -40,22 +37,32 @@ long toInteger32(const oledb2::FieldVariant& value) {
   }
 }
 
-// Moves every punch collected so far from KAOQ_SKSJ into KAOQ_DATA. Punches that
-// arrive after the maximum id was read keep their higher ids for a later run.
+// Moves every punch collected so far from KAOQ_SKSJ into KAOQ_DATA, in one
+// transaction: the copy and the delete happen together or not at all, and as
+// the transaction holds the write lock from its start, no punch can arrive
+// between them with an id that one takes and the other misses. Punches that
+// arrive after it keep their higher ids for a later run.
 void importPunches(CAttendanceDb& db) {
+  zentu::db::Transaction transaction(db.database());
   oledb2::FieldVariant maxId;
   try {
     maxId = db.readValue("select max(id) from KAOQ_SKSJ");
   } catch (const CADOException& e) {
     diag("import:" + e.GetErrorMessage());
-    return;
+    throw;
   }
   if (maxId.kind == oledb2::FieldVariant::Empty || maxId.kind == oledb2::FieldVariant::Null) return;
   const int n = static_cast<int>(toInteger32(maxId));
-  db.execute(strprintf("insert into KAOQ_DATA(gzkh,date8,time8,type,coding,auto,deal,picfile) select "
-                       "gzkh,date8,time8,type,coding,1 as auto,0 as deal,picfile from KAOQ_SKSJ where id<=%d",
-                       n));
-  db.execute(strprintf("delete from KAOQ_SKSJ where id<=%d", n));
+  const long copied =
+      db.execute(strprintf("insert into KAOQ_DATA(gzkh,date8,time8,type,coding,auto,deal,picfile) select "
+                           "gzkh,date8,time8,type,coding,1 as auto,0 as deal,picfile from KAOQ_SKSJ where id<=%d",
+                           n));
+  const long removed = db.execute(strprintf("delete from KAOQ_SKSJ where id<=%d", n));
+  if (copied != removed) {
+    diag(strprintf("import: copied %ld punches but would delete %ld", copied, removed));
+    throw RunEnd{state::kQueryFailed};
+  }
+  transaction.commit();
 }
 
 // Reads the first row of a settings query as texts; a missing row or an
@@ -166,6 +173,13 @@ int16_t run(RunKind kind, const RunParameters& p, const LanguageStrings& languag
   CAttendanceDb db(p.connectionString, languageStrings);
   if (!db.open()) return state::kConnectionFailed;
 
+  // One attendance run per database at a time, whichever process asks.
+  zentu::db::RunLock runLock(db.database(), zentu::db::kAttendanceRunLock);
+  if (!runLock.held()) {
+    diag("attendance: another process is running attendance on this database");
+    return state::kRunLocked;
+  }
+
   importPunches(db);
   DayEvaluator days(kind, db, p.restMode);
 
@@ -178,17 +192,19 @@ int16_t run(RunKind kind, const RunParameters& p, const LanguageStrings& languag
     std::string card;
     employees.FieldValue("id", id);
     employees.FieldValue("kh", card);
+    // An employee's results for the range are replaced as a whole: a failure
+    // halfway leaves the old rows and punch marks as they were.
+    zentu::db::Transaction transaction(db.database());
     evaluateEmployee(db, days, id, card, *start, *end);
+    transaction.commit();
     progress.step(++done);
     employees.MoveNext();
   }
   employees.Close();
-  db.close();
   return state::kDone;
 }
 
-void worker(RunKind kind, std::shared_ptr<void> keepAlive) {
-  const RunParameters parameters = processRunParameters;
+void worker(RunKind kind, const RunParameters& parameters, std::shared_ptr<void> keepAlive) {
   const LanguageStrings languageStrings = languageStringsFor(kind);
   runState().store(runAttendance(kind, parameters, languageStrings));
   keepAlive.reset();
@@ -244,9 +260,8 @@ bool launchAttendance(RunKind kind, RunParameters parameters, std::shared_ptr<vo
     if (state::isRunning(seen)) return false;
   } while (!current.compare_exchange_weak(seen, running));
 
-  processRunParameters = std::move(parameters);
   try {
-    std::thread(worker, kind, std::move(keepAlive)).detach();
+    std::thread(worker, kind, std::move(parameters), std::move(keepAlive)).detach();
   } catch (const std::system_error& e) {
     diag(std::string("attendance: no worker thread: ") + e.what());
     current.store(seen);

@@ -20,8 +20,9 @@ constexpr int16_t kDone = 1000;
 constexpr int16_t kConnectionFailed = -1;  // nothing in the database was changed
 constexpr int16_t kNoSettings = -2;        // settings table empty or unreadable
 constexpr int16_t kBadDate = -3;           // a date argument is not a calendar date
-constexpr int16_t kQueryFailed = -4;       // the employee, holiday or day query failed
+constexpr int16_t kQueryFailed = -4;       // a statement or query of the run failed; the run stopped there
 constexpr int16_t kBadSettingsTime = -5;   // a period time in the settings is not HH:MM
+constexpr int16_t kRunLocked = -6;         // another process runs attendance on the database; nothing changed
 
 // A state in which a new launch is refused.
 inline bool isRunning(int16_t value) { return value > 0 && value != kDone; }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db/oledb2.h"
+#include "db/transaction.h"
 #include "patrol/day_time.h"
 #include "platform/common/diag.h"
 #include "platform/common/progress_log.h"
@@ -60,6 +61,12 @@ class Evaluation {
       diag("patrol error");
       return RunOutcome::Failed;
     }
+    // One patrol run per database at a time, whichever process asks.
+    zentu::db::RunLock runLock(db_, zentu::db::kPatrolRunLock);
+    if (!runLock.held()) {
+      diag("patrol: another process is evaluating patrols on this database");
+      return RunOutcome::RunLocked;
+    }
 
     if (!holders_.Open("select * from XJ_CONFIG") || holders_.IsEOF()) return RunOutcome::NothingToDo;
     holders_.FieldValue("OnTime", onTime_);
@@ -84,7 +91,12 @@ class Evaluation {
       long holder = 0;
       holders_.FieldValue(0, holder);
       state.store(static_cast<int32_t>(holder));
-      for (int64_t i = 0; i <= lastDay; ++i) evaluateDay(static_cast<int>(holder), start.dayNumber + i);
+      for (int64_t i = 0; i <= lastDay; ++i) {
+        // The day's punch marks and rows change together or not at all.
+        zentu::db::Transaction transaction(db_);
+        evaluateDay(static_cast<int>(holder), start.dayNumber + i);
+        transaction.commit();
+      }
       progress.step(++done);
     }
     holders_.Close();
@@ -294,7 +306,7 @@ RunOutcome evaluatePatrol(const RunParameters& parameters, std::atomic<int32_t>&
 
 bool startPatrolRun(const RunRequest& request, std::shared_ptr<void> hold, std::thread::id* threadId) {
   return startRun(
-      request, [](const RunParameters& p, std::atomic<int32_t>& state) { evaluatePatrol(p, state); },
+      request, [](const RunParameters& p, std::atomic<int32_t>& state) { return evaluatePatrol(p, state); },
       std::move(hold), threadId);
 }
 

@@ -9,14 +9,11 @@
 
 namespace zentu::patrol {
 
-enum class RunOutcome {
-  Completed,    // every selected card holder and day was evaluated
-  NothingToDo,  // no configuration row or a negative day range: nothing written
-  Failed,       // a database error stopped the run; the sink has its text
-};
-
 // Runs one evaluation on a connection of its own. `state` receives the id of
-// each card holder as it is reached; the caller sets the final state.
+// each card holder as it is reached; the caller sets the final state. Each
+// (card holder, day) is rewritten in one transaction, so a failure leaves the
+// day under way as it was. Refused (RunLocked) while another connection or
+// process holds the patrol run lock of the database.
 RunOutcome evaluatePatrol(const RunParameters& parameters, std::atomic<int32_t>& state);
 
 // startRun with evaluatePatrol as the work: what Treatment does.

@@ -12,6 +12,7 @@ namespace {
 // run is active).
 RunParameters runBlock;
 std::atomic<int32_t> runState{kStateNoRunYet};
+std::atomic<RunOutcome> runOutcome{RunOutcome::None};
 
 // Acceptance and the end of a run change `active` and the state together under
 // this lock, so a client that has read -1 and calls Treatment at once is never
@@ -19,8 +20,11 @@ std::atomic<int32_t> runState{kStateNoRunYet};
 std::mutex acceptance;
 bool active = false;
 
-void finishRun() {
+// The outcome is in place before the state reads -1, so a client that sees
+// the end reads how it ended.
+void finishRun(RunOutcome outcome) {
   std::lock_guard<std::mutex> lock(acceptance);
+  runOutcome.store(outcome);
   runState.store(kStateEnded);
   active = false;
 }
@@ -28,6 +32,8 @@ void finishRun() {
 }  // namespace
 
 int32_t currentRunState() { return runState.load(); }
+
+RunOutcome lastRunOutcome() { return runOutcome.load(); }
 
 bool runActive() {
   std::lock_guard<std::mutex> lock(acceptance);
@@ -40,6 +46,7 @@ bool startRun(const RunRequest& request, RunWork work, std::shared_ptr<void> hol
 
   runBlock = RunParameters{};
   runState.store(kStateNoRunYet);
+  runOutcome.store(RunOutcome::None);
   runBlock.employeeId = request.employeeId;
   runBlock.departmentId = request.departmentId;
   runBlock.startDate = std::string(request.startDate.substr(0, 10));
@@ -49,13 +56,14 @@ bool startRun(const RunRequest& request, RunWork work, std::shared_ptr<void> hol
 
   try {
     std::thread worker([work = std::move(work), hold = std::move(hold)]() mutable {
+      RunOutcome outcome = RunOutcome::Failed;
       try {
-        work(runBlock, runState);
+        outcome = work(runBlock, runState);
       } catch (...) {
         // The state must still reach -1, whatever went wrong.
       }
       work = nullptr;
-      finishRun();
+      finishRun(outcome);
       // Released last: it may be what keeps this code loaded.
       hold.reset();
     });
@@ -63,6 +71,7 @@ bool startRun(const RunRequest& request, RunWork work, std::shared_ptr<void> hol
     worker.detach();
   } catch (const std::system_error&) {
     // No worker: the run ends before it began.
+    runOutcome.store(RunOutcome::Failed);
     runState.store(kStateEnded);
     active = false;
     return false;

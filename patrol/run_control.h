@@ -17,6 +17,15 @@ inline constexpr int32_t kStateNoRunYet = 0;  // also: accepted, no card holder 
 inline constexpr int32_t kStateEnded = -1;    // completed, nothing to do, or stopped by an error
 // Any value above 0 is the id of the card holder under evaluation.
 
+// How the last run ended, readable once the state reads -1 (LastOutcome).
+enum class RunOutcome : int32_t {
+  None = 0,          // no run has ended since load, or a run is under way
+  Completed = 1,     // every selected card holder and day was evaluated
+  NothingToDo = 2,   // no configuration row or a negative day range: nothing written
+  Failed = -1,       // a database error stopped the run; the day under way is as it was
+  RunLocked = -2,    // another process is evaluating patrols on the database; nothing written
+};
+
 struct RunParameters {
   int32_t employeeId = 0;    // > 0: only this card holder
   int32_t departmentId = 0;  // > 0: only card holders of this department
@@ -36,13 +45,17 @@ struct RunRequest {
 // The value CurrentState shows.
 int32_t currentRunState();
 
+// The outcome of the last run that ended; None while a run is under way.
+RunOutcome lastRunOutcome();
+
 // True from the moment a run is accepted until its worker has finished,
 // including the stretch where the state still reads 0.
 bool runActive();
 
-// The work of a run: reads the parameter block, shows progress in `state`.
-// The run control sets the final state itself.
-using RunWork = std::function<void(const RunParameters& parameters, std::atomic<int32_t>& state)>;
+// The work of a run: reads the parameter block, shows progress in `state` and
+// returns how it ended. The run control sets the final state itself; a work
+// that throws has failed.
+using RunWork = std::function<RunOutcome(const RunParameters& parameters, std::atomic<int32_t>& state)>;
 
 // Accepts a run and starts a worker thread that does `work`, unless the
 // connection string is empty or a run is active. `hold` is kept by the worker until it has finished

@@ -345,7 +345,7 @@ TEST(PatrolEvaluation, ChangesOnlyTheRunsCardHoldersAndDays) {
   EXPECT_EQ(db.results(2).size(), 1u);
 }
 
-TEST(PatrolEvaluation, ADatabaseErrorStopsTheRunWhereItIs) {
+TEST(PatrolEvaluation, ADatabaseErrorStopsTheRunAndLeavesTheDayUnderWayAsItWas) {
   char logPath[] = "/tmp/zentu-patrol-log-XXXXXX";
   close(mkstemp(logPath));
   setenv("ZENTU_LOG", logPath, 1);
@@ -362,13 +362,17 @@ TEST(PatrolEvaluation, ADatabaseErrorStopsTheRunWhereItIs) {
   db.exec("create trigger patrol_fault before insert on XJ_RESULT when new.gzbhid=1 and "
           "new.begindate like '2024-03-05%' begin select raise(abort,'disk on fire'); end");
 
+  const int markedBefore = db.punch(1, 11, "2024-03-05 08:05:00", 1);
   EXPECT_EQ(runPatrol(db, 1, 0, "2024-03-04", "2024-03-06"), RunOutcome::Failed);
   const auto rows = db.results(1);
-  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].begindate.substr(0, 10), "2024-03-04");  // finished: rewritten
   EXPECT_EQ(rows[0].result, 4);
-  EXPECT_EQ(rows[1].begindate.substr(0, 10), "2024-03-06");  // not reached: untouched
+  EXPECT_EQ(rows[1].begindate.substr(0, 10), "2024-03-05");  // under way: as it was, no half day
   EXPECT_EQ(rows[1].result, 9);
+  EXPECT_EQ(db.xjdeal(markedBefore), 1);                     // its punch marks too
+  EXPECT_EQ(rows[2].begindate.substr(0, 10), "2024-03-06");  // not reached: untouched
+  EXPECT_EQ(rows[2].result, 9);
   EXPECT_EQ(db.results(2).size(), 3u);
 
   // A connection that does not open fails the same way.

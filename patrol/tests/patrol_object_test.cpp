@@ -27,10 +27,12 @@ int32_t currentState(CPatrol& o) {
 
 TEST(PatrolObject, MembersInDispatchOrder) {
   const MemberTable& t = CPatrol::members();
-  ASSERT_EQ(t.size(), 3u);
+  ASSERT_EQ(t.size(), 4u);
   EXPECT_EQ(t.idOf(std::string_view("ConnectionString")), 1);
   EXPECT_EQ(t.idOf(std::string_view("CurrentState")), 2);
   EXPECT_EQ(t.idOf(std::string_view("Treatment")), 3);
+  EXPECT_EQ(t.idOf(std::string_view("LastOutcome")), 4);  // after the three that clients number
+  EXPECT_EQ(t.byId(4)->type, VT::I4);
   EXPECT_EQ(t.byId(2)->type, VT::I4);
   EXPECT_EQ(t.byId(3)->arguments, (std::vector<VT>{VT::I4, VT::I4, VT::BSTR, VT::BSTR}));
 }
@@ -64,6 +66,10 @@ TEST(PatrolObject, ARunOutlivesItsObjectAndEndsAtMinusOne) {
 
   auto lookAgain = makeObject<CPatrol>();
   while (currentState(*lookAgain) != -1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Variant outcome;
+  ASSERT_EQ(invoke(*lookAgain, "LastOutcome", DISPATCH_PROPERTYGET, {}, &outcome), S_OK);
+  EXPECT_EQ(outcome.i4(), 1);  // completed
+  EXPECT_EQ(invoke(*lookAgain, "LastOutcome", DISPATCH_PROPERTYPUT, {Variant(int32_t(0))}), E_PROPERTY_READONLY);
   lookAgain.reset();
   // Once the worker has let go of its server lock, the library may unload.
   while (!canUnloadNow()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

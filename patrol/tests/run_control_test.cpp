@@ -25,7 +25,10 @@ RunRequest request(std::string_view connection, std::string_view start = "2024-0
 // block and the state are shared by every run in the process.
 TEST(PatrolRunControl, OneRunAtATimeFromAcceptanceToTheEnd) {
   EXPECT_EQ(currentRunState(), kStateNoRunYet);
-  auto never = [](const RunParameters&, std::atomic<int32_t>&) { ADD_FAILURE() << "must not start"; };
+  auto never = [](const RunParameters&, std::atomic<int32_t>&) {
+    ADD_FAILURE() << "must not start";
+    return RunOutcome::Failed;
+  };
   EXPECT_FALSE(startRun(request(""), never));
   EXPECT_FALSE(runActive());
 
@@ -42,6 +45,7 @@ TEST(PatrolRunControl, OneRunAtATimeFromAcceptanceToTheEnd) {
     state.store(42);
     atHolder.set_value();
     finishSignal.wait();
+    return RunOutcome::Completed;
   };
   std::shared_ptr<void> hold(nullptr, [&](void*) { holdReleased.set_value(); });
 
@@ -62,6 +66,7 @@ TEST(PatrolRunControl, OneRunAtATimeFromAcceptanceToTheEnd) {
   finish.set_value();
   holdReleased.get_future().wait();  // the worker keeps its hold to the end
   EXPECT_EQ(currentRunState(), kStateEnded);
+  EXPECT_EQ(lastRunOutcome(), RunOutcome::Completed);
   EXPECT_FALSE(runActive());
 
   EXPECT_EQ(seen.employeeId, 7);
@@ -73,14 +78,16 @@ TEST(PatrolRunControl, OneRunAtATimeFromAcceptanceToTheEnd) {
   // A client that has read -1 may start the next run at once; a work that
   // throws still ends the run at -1.
   std::promise<RunParameters> second;
-  ASSERT_TRUE(startRun(request("Data Source=z.db", "2024-04-01", "2024"), [&](const RunParameters& p, std::atomic<int32_t>& state) {
-    state.store(5);
-    second.set_value(p);
-    throw std::runtime_error("stopped");
-  }));
+  ASSERT_TRUE(startRun(request("Data Source=z.db", "2024-04-01", "2024"),
+                       [&](const RunParameters& p, std::atomic<int32_t>& state) -> RunOutcome {
+                         state.store(5);
+                         second.set_value(p);
+                         throw std::runtime_error("stopped");
+                       }));
   const RunParameters p2 = second.get_future().get();
   EXPECT_EQ(p2.endDate, "2024");  // a shorter text is kept whole
   EXPECT_EQ(p2.connectionString, "Data Source=z.db");
   waitForEnd();
+  EXPECT_EQ(lastRunOutcome(), RunOutcome::Failed);
   EXPECT_FALSE(runActive()) << "the state reads -1 but the next run would be refused";
 }
