@@ -11,13 +11,13 @@
 #include <thread>
 
 #include "db/sql_text.h"
+#include "db/transaction.h"
 #include "platform/common/diag.h"
 #include "platform/common/strprintf.h"
 #include "protocol/bytes.h"
 #include "protocol/commands.h"
 #include "protocol/frame.h"
 #include "sync/access_control_db.h"
-#include "sync/store_transaction.h"
 #include "sync/unacknowledged_records.h"
 
 namespace zentu::sync {
@@ -207,7 +207,7 @@ bool CAccessControlDb::collectRecords(int32_t limit, std::atomic<uint32_t>& tota
       // A stop leaves the group unacknowledged, to be taken again.
       if (stopRequested()) return false;
       // The rows of a group and the remembering of them take effect together.
-      std::optional<StoreTransaction> writes;
+      std::optional<db::Transaction> writes;
       auto writing = [&] {
         if (!writes) writes.emplace(database_);
       };

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "db/transaction.h"
 #include "platform/common/strprintf.h"
 #include "platform/common/textnum.h"
-#include "sync/store_transaction.h"
 
 namespace zentu::sync {
 
@@ -76,7 +76,7 @@ void UnacknowledgedRecords::acknowledged(size_t count) {
   // Only a run cut short by its limit acknowledges part of what it found
   // remembered; the rest is renumbered from the new read pointer.
   std::vector<Image> rest(images_.begin() + static_cast<long>(count), images_.end());
-  StoreTransaction renumber(database_);
+  db::Transaction renumber(database_);
   database_.Execute(strprintf("delete from MJ_RECORD_PENDING where coding=%d", coding_));
   images_.clear();
   for (size_t slot = 0; slot < rest.size(); ++slot) remember(slot, rest[slot].data());
