@@ -468,12 +468,13 @@ class _EndRule:
     """How one engine class shows a job: its state property, when a job of the class
     is running (so a new one would be ignored), when it has ended, and how to stop it."""
 
-    def __init__(self, state, running, ended, counters=None, stop=None):
+    def __init__(self, state, running, ended, counters=None, stop=None, started=None):
         self.state, self.running, self.ended, self.counters, self.stop = state, running, ended, counters, stop
+        self.started = started  # property telling whether the last start on the object ran
 
 
 _SYNC_RULE = _EndRule("CurrentState", lambda s: s > 0 and s != 1000, lambda s: s == 1000 or s < 0,
-                      counters=("CurrentData", "CurrentTotal"), stop="Close")
+                      counters=("CurrentData", "CurrentTotal"), stop="Close", started="JobStarted")
 _END_RULES = {
     "Zentu.AccessControl.UdpDb": _SYNC_RULE,
     "Zentu.AccessControl.ComDb": _SYNC_RULE,
@@ -491,7 +492,8 @@ def RunJob(engine, method, *args, timeout=600.0, progress=None, interval=0.1):
     a Zentu.Attendance (State 1000, or negative) or a Zentu.Patrol (CurrentState -1,
     whatever happened: check XJ_RESULT). Raises JobError instead of starting when
     ConnectionString is empty or a job of the class is already running, since the
-    engine would silently ignore the call. progress, when given, is called with a
+    engine would silently ignore the call; for a synchronisation class also when its
+    JobStarted reads false after the call (a job of the class started in between). progress, when given, is called with a
     JobProgress whenever the state or the counters change, and once at the end.
     After timeout seconds a synchronisation job is stopped with Close (its state
     then reads minus its job code); attendance and patrol runs cannot be stopped
@@ -517,6 +519,10 @@ def RunJob(engine, method, *args, timeout=600.0, progress=None, interval=0.1):
         return JobProgress(state, *(getattr(engine, name) for name in rule.counters))
 
     start(*args)
+    # Another thread or object may have started a job of the class since the check above.
+    if rule.started is not None and not getattr(engine, rule.started):
+        raise JobError("%s.%s: a job of this class started first and is running, so the engine ignored the call"
+                       % (prog_id, method))
     deadline = time.monotonic() + timeout
     shown = None
     while True:
