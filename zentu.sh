@@ -63,7 +63,7 @@ package() {
   echo "zentu: packages in out/packages:"
   ls "$ROOT/out/packages"
   echo "zentu: lintian says:"
-  lintian --no-tag-display-limit "$ROOT"/out/packages/*.changes || true
+  lintian --tag-display-limit 0 "$ROOT"/out/packages/*.changes || true
 }
 
 cmd=${1:-help}
