@@ -1,10 +1,14 @@
 // Zentu.Attendance through its dispatch interface.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "attendance/attendance_object.h"
 #include "attendance/run_state.h"
+#include "db/oledb2.h"
+#include "db/testing/temp_database.h"
 #include "zentu/hresult.h"
 
 namespace zentu::attendance {
@@ -108,6 +112,51 @@ TEST_F(ObjectTest, ALaunchWithoutConnectionStringDoesNothing) {
   EXPECT_EQ(invoke("ReverseTreatment", automation::DISPATCH_METHOD,
                    {Variant(""), Variant(""), Variant(int32_t(0)), Variant("2024-06-01"), Variant("2024-06-01")}),
             automation::S_OK);
+  EXPECT_EQ(runState().load(), state::kDone);
+}
+
+// A client may share the object between threads: connection string writes
+// while other threads start runs neither race nor hang, and every run that
+// started ends.
+TEST_F(ObjectTest, SharedBetweenThreadsWhileRunsStart) {
+  db::testing::TempDatabase database("attendance-object");
+  {
+    // Settings, so that a run that starts can finish.
+    oledb2::CADODatabase db;
+    db.Open(database.connectionString());
+    db.Execute("insert into kaoq_zcb(ltime,ltime1,ktime1,etime,etime1,ktime2,atime,num,mbegintime,mendtime,"
+               "abegintime,aendtime,begintime,endtime) values(5,30,0.5,5,30,0.5,30,2,'08:00','12:00','13:00',"
+               "'17:00','08:00','17:00')");
+  }
+  const std::string good = database.connectionString();
+  runState().store(state::kDone);
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 2; ++w)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i)
+        invoke("ConnectionString", automation::DISPATCH_PROPERTYPUT, {Variant(i % 2 ? good : std::string())});
+    });
+  for (int s = 0; s < 2; ++s)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 50; ++i) {
+        invoke("NormalTreatment", automation::DISPATCH_METHOD,
+               {Variant(""), Variant(""), Variant(int32_t(0)), Variant("2024-06-03"), Variant("2024-06-03"),
+                Variant(int16_t(0))});
+        Variant text;
+        invoke("ConnectionString", automation::DISPATCH_PROPERTYGET, {}, &text);
+        EXPECT_TRUE(text.utf8().empty() || text.utf8() == good);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 6000 && state::isRunning(runState().load()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // One more run, in case the writers' empty texts turned every start away.
+  invoke("ConnectionString", automation::DISPATCH_PROPERTYPUT, {Variant(good)});
+  invoke("NormalTreatment", automation::DISPATCH_METHOD,
+         {Variant(""), Variant(""), Variant(int32_t(0)), Variant("2024-06-03"), Variant("2024-06-03"),
+          Variant(int16_t(0))});
+  for (int i = 0; i < 6000 && state::isRunning(runState().load()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(runState().load(), state::kDone);
 }
 

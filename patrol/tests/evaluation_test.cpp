@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "db/transaction.h"
 #include "patrol/evaluation.h"
 #include "patrol/tests/patrol_fixture.h"
 #include "platform/common/testing/log_capture.h"
@@ -404,4 +405,21 @@ TEST(PatrolEvaluation, InfoLogsStartProgressAndEnd) {
                            "[Patrol Treatment 2024-03-04..2024-03-04] card holders: 3 of 3\n",
                            "[Patrol Treatment 2024-03-04..2024-03-04] run ended: completed\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << text;
+}
+
+TEST(PatrolEvaluation, ARunRefusedByAnotherHolderOfTheLockWritesNothing) {
+  PatrolDb db;
+  oneTimedCheckpoint(db, "2024-03-04", "2024-03-04");
+  const int bh = db.punch(1, 11, "2024-03-04 08:06:00");
+  oledb2::CADODatabase other;
+  other.Open(db.connectionString());
+  {
+    zentu::db::RunLock elsewhere(other, zentu::db::kPatrolRunLock);
+    ASSERT_TRUE(elsewhere.held());
+    EXPECT_EQ(runPatrol(db, 0, 0, "2024-03-04", "2024-03-04"), RunOutcome::RunLocked);
+    EXPECT_EQ(db.resultCount(), 0);
+    EXPECT_EQ(db.xjdeal(bh), 0);
+  }
+  EXPECT_EQ(runPatrol(db, 0, 0, "2024-03-04", "2024-03-04"), RunOutcome::Completed);
+  EXPECT_EQ(db.resultCount(), 1);
 }

@@ -79,3 +79,40 @@ TEST(PatrolObject, ARunOutlivesItsObjectAndEndsAtMinusOne) {
   EXPECT_EQ(rows[0].result, 1);
   EXPECT_EQ(rows[0].realtime, "2024-03-04 08:06:00");
 }
+
+// A client may share the object between threads: connection string writes
+// while other threads call Treatment neither race nor hang, and every run that
+// started ends.
+TEST(PatrolObject, SharedBetweenThreadsWhileRunsStart) {
+  patrol_test::PatrolDb db;
+  db.config(5, 30);
+  const std::string good = db.connectionString();
+  auto patrol = makeObject<CPatrol>();
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 2; ++w)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i)
+        invoke(*patrol, "ConnectionString", DISPATCH_PROPERTYPUT, {Variant(i % 2 ? good : std::string())});
+    });
+  for (int s = 0; s < 2; ++s)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 50; ++i) {
+        invoke(*patrol, "Treatment", DISPATCH_METHOD,
+               {Variant(int32_t(0)), Variant(int32_t(0)), Variant("2024-03-04"), Variant("2024-03-04")});
+        Variant text;
+        invoke(*patrol, "ConnectionString", DISPATCH_PROPERTYGET, {}, &text);
+        EXPECT_TRUE(text.utf8().empty() || text.utf8() == good);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  // One more run, in case the writers' empty texts turned every start away.
+  while (zentu::patrol::runActive()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  invoke(*patrol, "ConnectionString", DISPATCH_PROPERTYPUT, {Variant(good)});
+  invoke(*patrol, "Treatment", DISPATCH_METHOD,
+         {Variant(int32_t(0)), Variant(int32_t(0)), Variant("2024-03-04"), Variant("2024-03-04")});
+  while (zentu::patrol::runActive()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(currentState(*patrol), -1);
+  Variant outcome;
+  ASSERT_EQ(invoke(*patrol, "LastOutcome", DISPATCH_PROPERTYGET, {}, &outcome), S_OK);
+  EXPECT_EQ(outcome.i4(), 1);
+}
