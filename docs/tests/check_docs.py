@@ -5,7 +5,8 @@
   and docs/README.md links it.
 - Every row of a page's member table names a member found at the dispatch
   identifier given, of the kind and access given, taking the number of arguments
-  given; the class has no member beyond the table.
+  given, with the argument and result types given; the class has no member beyond
+  the table.
 - The Python example of every page runs and exits with status 0, in a folder that
   holds the sample database zentu.db (zentu-db init zentu.db --sample 30 --punches).
 - Every SQL statement shown in troubleshooting.md runs on that database.
@@ -59,6 +60,21 @@ def member_rows(page):
 def argument_count(signature):
     arguments = signature.split("→")[0].strip()
     return 0 if arguments in ("", "none") else arguments.count(",") + 1
+
+
+def documented_types(kind, signature):
+    """(argument types, type) as a page writes them: "long coding, short fileType → none"."""
+    if kind == 1:
+        return ([], signature.strip())
+    arguments, _, result = signature.partition("→")
+    names = [part.split()[0] for part in arguments.split(",") if part.strip() and part.strip() != "none"]
+    return (names, result.strip())
+
+
+def table_types(obj, dispid):
+    """(argument types, type) of a member as its class's table declares them."""
+    member = next(m for m in zentu._read_members(obj._object) if m.dispid == dispid)
+    return ([str(t) for t in member.arguments], str(member.type))
 
 
 def python_examples(page):
@@ -118,6 +134,8 @@ class ReferencePages(unittest.TestCase):
                         self.assertEqual(got[1:3], (readable, writable), f"{name}: documented as {kind}")
                     else:
                         self.assertEqual(got[3], argument_count(signature), f"{name}: argument count")
+                    self.assertEqual(documented_types(member_kind, signature), table_types(obj, dispid),
+                                     f"{name}: types")
                 self.assertIsNone(describe(obj, len(rows) + 1), "the class has members the page does not list")
 
     def test_python_examples_run(self):

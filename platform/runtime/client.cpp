@@ -1,6 +1,7 @@
 #include "zentu/client.h"
 
 #include "platform/automation/coerce.h"
+#include "platform/runtime/call_failure.h"
 #include "platform/runtime/runtime.h"
 
 namespace zentu::client {
@@ -33,24 +34,36 @@ HRESULT Object::invoke(std::string_view name, uint16_t flags, std::vector<Varian
 }
 
 namespace {
-void check(HRESULT hr, std::string_view what, std::string_view name) {
-    if (failed(hr)) throw Error(hr, std::string(what) + " " + std::string(name) + ": " + hresultName(hr));
+
+// Calls the member and throws Error on failure, saying what went wrong:
+// "calling Connect: argument 2: cannot convert 'x' to long".
+void invokeOrThrow(IDispatch* object, std::string_view what, std::string_view name, uint16_t flags,
+                   std::vector<Variant> args, Variant* result) {
+    if (!object) throw Error(E_POINTER, std::string(what) + " " + std::string(name) + ": an empty object");
+    DISPID id = DISPID_UNKNOWN;
+    HRESULT hr = object->GetIDsOfNames(utf8ToUtf16(name), &id);
+    if (failed(hr)) throw Error(hr, std::string(what) + " " + std::string(name) + ": no such member");
+    hr = object->Invoke(id, flags, args, result);
+    if (failed(hr))
+        throw Error(hr, std::string(what) + " " + std::string(name) + ": " +
+                            runtime::describeCallFailure(*object, id, flags, args, hr));
 }
+
 }  // namespace
 
 Value Object::get(std::string_view name) const {
     Variant r;
-    check(invoke(name, DISPATCH_PROPERTYGET, {}, &r), "reading", name);
+    invokeOrThrow(ref_.get(), "reading", name, DISPATCH_PROPERTYGET, {}, &r);
     return Value(std::move(r));
 }
 
 void Object::set(std::string_view name, const Variant& value) const {
-    check(invoke(name, DISPATCH_PROPERTYPUT, {value}, nullptr), "writing", name);
+    invokeOrThrow(ref_.get(), "writing", name, DISPATCH_PROPERTYPUT, {value}, nullptr);
 }
 
 Value Object::call(std::string_view name, std::vector<Variant> args) const {
     Variant r;
-    check(invoke(name, DISPATCH_METHOD, std::move(args), &r), "calling", name);
+    invokeOrThrow(ref_.get(), "calling", name, DISPATCH_METHOD, std::move(args), &r);
     return Value(std::move(r));
 }
 

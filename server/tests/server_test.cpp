@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "platform/automation/server_entry.h"
@@ -159,6 +160,25 @@ TEST_F(ServerTest, CallErrorsAreResultCodes) {
         ADD_FAILURE() << "read-only property written";
     } catch (const client::Error& e) {
         EXPECT_EQ(e.hresult(), E_PROPERTY_READONLY);
+    }
+    // The thrown errors say which argument failed and why.
+    struct {
+        std::function<void()> call;
+        std::string message;
+    } said[] = {
+        {[&] { o.call("Add", {1, "x"}); }, "calling Add: argument 2: cannot convert 'x' to long"},
+        {[&] { o.call("Add", {70000, 1}); }, "calling Add: argument 1: cannot convert 70000 to short (out of range)"},
+        {[&] { o.call("Add", {1}); }, "calling Add: takes 2 arguments, given 1"},
+        {[&] { o.set("Count", "many"); }, "writing Count: value: cannot convert 'many' to short"},
+        {[&] { o.call("Frobnicate", {}); }, "calling Frobnicate: no such member"},
+    };
+    for (auto& c : said) {
+        try {
+            c.call();
+            ADD_FAILURE() << c.message;
+        } catch (const client::Error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
     }
 }
 
