@@ -284,6 +284,17 @@ class Evaluation {
 
 }  // namespace
 
+static const char* outcomeText(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::Completed: return "completed";
+    case RunOutcome::NothingToDo: return "nothing to do";
+    case RunOutcome::Failed: return "failed";
+    case RunOutcome::RunLocked: return "refused, another run holds the database";
+    case RunOutcome::None: break;
+  }
+  return "unknown";
+}
+
 RunOutcome evaluatePatrol(const RunParameters& parameters, std::atomic<int32_t>& state) {
   reloadLogSettings();
   LogScope scope(strprintf("Patrol Treatment %s..%s", parameters.startDate.c_str(), parameters.endDate.c_str()));
@@ -297,10 +308,7 @@ RunOutcome evaluatePatrol(const RunParameters& parameters, std::atomic<int32_t>&
   } catch (...) {
     diag("patrol error");
   }
-  if (logEnabled(LogLevel::info))
-    logLine(LogLevel::info, outcome == RunOutcome::Completed   ? "run ended: completed"
-                            : outcome == RunOutcome::Failed    ? "run ended: failed"
-                                                               : "run ended: nothing to do");
+  if (logEnabled(LogLevel::info)) logLine(LogLevel::info, std::string("run ended: ") + outcomeText(outcome));
   return outcome;
 }
 
