@@ -54,16 +54,22 @@ package() {
     printf 'zentu (%s) unstable; urgency=medium\n\n  * Zentu %s.\n\n' "$version" "$version"
     printf ' -- Zentu developers <dev@zentu.invalid>  %s\n' "$(date -R -u -d "@${SOURCE_DATE_EPOCH:-$(git -C "$ROOT" log -1 --format=%ct 2>/dev/null || date +%s)}")"
   } > "$ROOT/debian/changelog"
-  DEB_BUILD_OPTIONS="parallel=2 nocheck noddebs ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -b
-  # dpkg-buildpackage leaves its results beside the source folder.
   mkdir -p "$ROOT/out/packages"
+  echo "zentu: building the Debian packages (log: out/package-build.log)"
+  if ! DEB_BUILD_OPTIONS="parallel=2 nocheck noddebs ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -b \
+       > "$ROOT/out/package-build.log" 2>&1; then
+    tail -40 "$ROOT/out/package-build.log"
+    echo "zentu: the package build failed (whole log: out/package-build.log)" >&2
+    exit 1
+  fi
+  # dpkg-buildpackage leaves its results beside the source folder.
   rm -f "$ROOT"/out/packages/*
   mv ../zentu_"$version"_*.buildinfo ../zentu_"$version"_*.changes \
      ../*_"$version"_*.deb "$ROOT/out/packages/"
   echo "zentu: packages in out/packages:"
   ls "$ROOT/out/packages"
   echo "zentu: lintian says:"
-  lintian --tag-display-limit 0 "$ROOT"/out/packages/*.changes || true
+  lintian -I --tag-display-limit 0 "$ROOT"/out/packages/*.changes || true
 }
 
 cmd=${1:-help}

@@ -75,6 +75,7 @@ unset ZENTU_RUNTIME
 grep -qF "$libdir/zentu/libzentu.so" "$ZENTU_REGISTRY" || fail "the registry does not name the installed server"
 
 step "installed simulator"
+: >"$work/simulator.out"
 "$prefix/bin/zentu-simulator" --udp 127.0.0.1:0 >"$work/simulator.out" 2>&1 &
 sim_pid=$!
 for _ in $(seq 100); do
