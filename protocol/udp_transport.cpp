@@ -13,6 +13,7 @@
 #include "platform/common/diag.h"
 #include "platform/common/strprintf.h"
 #include "protocol/ipv4_text.h"
+#include "protocol/udp_drain.h"
 
 namespace zentu::protocol {
 namespace {
@@ -89,8 +90,7 @@ bool UdpTransport::Open() {
 
 bool UdpTransport::Send(const uint8_t* bytes, size_t count) {
   if (!Open()) return false;
-  uint8_t scratch[8];
-  Receive(scratch, sizeof scratch, 0, 10);
+  udp::discardOneLate(socket_, kDrainMicroseconds);
   ssize_t n = sendto(socket_, bytes, count, 0, reinterpret_cast<const sockaddr*>(&peer_), sizeof peer_);
   return n >= 0;
 }

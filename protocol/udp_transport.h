@@ -29,7 +29,7 @@ class UdpTransport {
   bool IsOpen() const { return socket_ >= 0; }
 
   // Throws away at most one datagram already waiting (a late answer to an
-  // earlier request), then sends `bytes` as one datagram. Opens on demand.
+  // earlier request) or arriving within kDrainMicroseconds, then sends `bytes` as one datagram. Opens on demand.
   bool Send(const uint8_t* bytes, size_t count);
 
   // Waits up to the given time for one datagram from anyone and copies at most
@@ -44,6 +44,8 @@ class UdpTransport {
   uint16_t LocalPort() const;
 
   static constexpr size_t kWorkBufferSize = 1024;
+  // How long Send waits for a late answer to throw away before sending.
+  static constexpr long kDrainMicroseconds = 10;
 
  private:
   bool fail(std::string error);
