@@ -90,7 +90,9 @@ bool UdpTransport::Open() {
 
 bool UdpTransport::Send(const uint8_t* bytes, size_t count) {
   if (!Open()) return false;
-  udp::discardOneLate(socket_, kDrainMicroseconds);
+  // A late answer can only follow a request that went unanswered; after an
+  // answered one, a datagram already waiting is all there is to throw away.
+  udp::discardOneLate(socket_, lastAnswered_ ? 0 : kDrainMicroseconds);
   ssize_t n = sendto(socket_, bytes, count, 0, reinterpret_cast<const sockaddr*>(&peer_), sizeof peer_);
   return n >= 0;
 }
@@ -98,10 +100,12 @@ bool UdpTransport::Send(const uint8_t* bytes, size_t count) {
 bool UdpTransport::Receive(uint8_t* buffer, size_t capacity, long seconds, long microseconds, size_t* received) {
   if (!Open()) return false;
   if (!waitFor(socket_, POLLOUT, seconds, microseconds)) return false;
+  lastAnswered_ = false;
   if (!waitFor(socket_, POLLIN, seconds, microseconds)) return false;
   uint8_t work[kWorkBufferSize] = {};
   ssize_t n = recvfrom(socket_, work, sizeof work - 1, 0, nullptr, nullptr);
   if (n < 0) return false;
+  lastAnswered_ = true;
   size_t copied = std::min(static_cast<size_t>(n), capacity);
   std::memcpy(buffer, work, copied);
   if (received) *received = copied;

@@ -29,7 +29,9 @@ class UdpTransport {
   bool IsOpen() const { return socket_ >= 0; }
 
   // Throws away at most one datagram already waiting (a late answer to an
-  // earlier request) or arriving within kDrainMicroseconds, then sends `bytes` as one datagram. Opens on demand.
+  // earlier request), or, when the last Receive got nothing, one arriving
+  // within kDrainMicroseconds; then sends `bytes` as one datagram. Opens on
+  // demand.
   bool Send(const uint8_t* bytes, size_t count);
 
   // Waits up to the given time for one datagram from anyone and copies at most
@@ -57,6 +59,7 @@ class UdpTransport {
   std::string addressError_;  // set when an address text did not read
   std::string error_;
   int socket_ = -1;
+  bool lastAnswered_ = false;  // the last Receive got a datagram
 };
 
 }  // namespace zentu::protocol
