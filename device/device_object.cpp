@@ -201,13 +201,9 @@ std::string DeviceObject::ReadRecord(int32_t address, int16_t count, int32_t sta
   if (!link().ReadData(address, protocol::FILE_RECORD, static_cast<uint16_t>(start & 0xFFFF),
                        static_cast<uint8_t>(count), records.data()))
     return std::string();
-  std::string text;
-  for (int16_t i = 0; i < count; ++i) {
-    const uint8_t* record = records.data() + static_cast<size_t>(i) * kAccessRecordBytes;
-    fillEmbedded(ValueClass::Record, record);
-    text += formatAccessRecord(record);
-  }
-  return text;
+  for (int16_t i = 0; i < count; ++i)
+    fillEmbedded(ValueClass::Record, records.data() + static_cast<size_t>(i) * kAccessRecordBytes);
+  return formatAccessRecords(records.data(), static_cast<size_t>(count));
 }
 
 std::optional<std::vector<std::string>> deleteKeyTexts(const Variant& keys, size_t maxKeys) {

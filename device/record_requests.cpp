@@ -1,6 +1,7 @@
 #include "device/record_requests.h"
 
-#include "platform/common/strprintf.h"
+#include <charconv>
+
 #include "platform/common/textnum.h"
 #include "protocol/bytes.h"
 
@@ -40,16 +41,37 @@ std::optional<std::vector<uint8_t>> packDeleteKeys(int fileType, const std::vect
   return keys;
 }
 
+namespace {
+
+// Appends "card,door,status,Y-M-D h:m:s," (decimal, no padding) for one
+// record; nothing for an empty slot. Written by hand rather than through
+// printf, which cost more than the exchange that read the records.
+void appendAccessRecord(std::string& text, const uint8_t record[12]) {
+  if (record[4] == 0xFF) return;
+  const int32_t fields[9] = {static_cast<int32_t>(protocol::getU32(record)), record[10], record[11],
+                             2000 + record[4], record[5], record[6], record[7], record[8], record[9]};
+  static constexpr char kAfter[9] = {',', ',', ',', '-', '-', ' ', ':', ':', ','};
+  char buffer[9 * 12];
+  char* end = buffer;
+  for (int i = 0; i < 9; ++i) {
+    end = std::to_chars(end, buffer + sizeof buffer, fields[i]).ptr;
+    *end++ = kAfter[i];
+  }
+  text.append(buffer, end);
+}
+
+}  // namespace
+
 std::string formatAccessRecord(const uint8_t record[12]) {
-  if (record[4] == 0xFF) return std::string();
-  auto card = static_cast<int32_t>(protocol::getU32(record));
-  return strprintf("%d,%d,%d,%d-%d-%d %d:%d:%d,", card, record[10], record[11], 2000 + record[4], record[5],
-                   record[6], record[7], record[8], record[9]);
+  std::string text;
+  appendAccessRecord(text, record);
+  return text;
 }
 
 std::string formatAccessRecords(const uint8_t* records, size_t count) {
   std::string text;
-  for (size_t i = 0; i < count; ++i) text += formatAccessRecord(records + i * kAccessRecordBytes);
+  text.reserve(count * 40);
+  for (size_t i = 0; i < count; ++i) appendAccessRecord(text, records + i * kAccessRecordBytes);
   return text;
 }
 
