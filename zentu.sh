@@ -5,6 +5,8 @@
 #   ./zentu.sh build [--sanitize]  install and build only
 #   ./zentu.sh setup               install the Debian packages only
 #   ./zentu.sh package             build the Debian packages into out/packages/, run lintian
+#   ./zentu.sh fuzz [TARGET|all] [SECONDS]   build the fuzz targets (clang) and run
+#                                  each for SECONDS (default 20); see fuzz/README.md
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -13,6 +15,9 @@ PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev libgtest-dev libgmock-
           qt6-base-dev fonts-wqy-microhei python3 locales)
 # What packaging and the installation test need besides.
 PACKAGING=(debhelper dh-python lintian python3-venv python3-wheel-whl)
+
+# The fuzz targets build with Debian's clang and its sanitizer and libFuzzer runtimes.
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 
 # setup [PACKAGE...]: install the packages named (default: the build's) that are missing.
 setup() {
@@ -87,6 +92,20 @@ case "$cmd" in
     fi
     ctest --test-dir "$BUILD_DIR" -j2 --output-on-failure --timeout 300
     ;;
+  fuzz)
+    setup
+    setup "${FUZZ_PACKAGES[@]}"
+    target=${1:-all}
+    seconds=${2:-20}
+    cmake -S "$ROOT" -B "$ROOT/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTU_FUZZ=ON \
+          -DZENTU_BUILD_BENCH=OFF -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+    if [ "$target" = all ]; then
+      cmake --build "$ROOT/build-fuzz" -j2 --target zentu_fuzzers
+    else
+      cmake --build "$ROOT/build-fuzz" -j2 --target "$target"
+    fi
+    exec "$ROOT/fuzz/run.sh" "$ROOT/build-fuzz" "$target" "$seconds"
+    ;;
   demo)
     setup
     echo "zentu: building the library, the runtime and the tools the demonstration uses"
@@ -99,7 +118,7 @@ case "$cmd" in
     exec python3 "$ROOT/examples/demo/demo.py" --build "$BUILD_DIR" "$@"
     ;;
   *)
-    sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
     [ "$cmd" = help ] || exit 2
     ;;
 esac

@@ -36,6 +36,17 @@ struct CommandTiming {
   int waitSeconds;
 };
 
+// How each link cuts a reply out of what its transport delivered; the links and
+// the fuzz targets share them.
+//
+// A datagram reply keeps at most `timing.capacity` bytes (the rest of a longer
+// datagram is lost) and is accepted by its checksum.
+bool acceptDatagramReply(const CommandTiming& timing, std::vector<uint8_t>& reply);
+// A serial reply is announced by its first two bytes: the whole reply is
+// length + 1 bytes. 0 when the length byte leaves no room for the command byte
+// or announces more than the command's reply buffer holds.
+size_t serialReplySize(const uint8_t head[2], const CommandTiming& timing);
+
 class ControllerLink {
  public:
   virtual ~ControllerLink() = default;

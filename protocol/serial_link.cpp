@@ -22,6 +22,13 @@ const char* openFailureText(long code) {
 
 }  // namespace
 
+size_t serialReplySize(const uint8_t head[2], const CommandTiming& timing) {
+  // The length byte is the end byte's offset.
+  const size_t length = head[1];
+  if (length < 2 || length + 1 > timing.capacity) return 0;
+  return length + 1;
+}
+
 SerialLink::SerialLink() = default;
 
 SerialLink::~SerialLink() { Close(); }
@@ -66,20 +73,20 @@ bool SerialLink::exchange(const std::vector<uint8_t>& request, const CommandTimi
     failure_ = strprintf("no reply within %d s", kSerialTimeoutMs / 1000);
     return false;
   }
-  // The length byte is the end byte's offset. One that leaves no room for the
-  // command byte, or that announces more than this command's reply buffer
-  // holds, is refused before anything beyond the header is read.
-  size_t length = head[1];
-  if (length < 2 || length + 1 > timing.capacity) {
+  // A length byte that leaves no room for the command byte, or that announces
+  // more than this command's reply buffer holds, is refused before anything
+  // beyond the header is read.
+  const size_t size = serialReplySize(head, timing);
+  if (size == 0) {
     reply.assign(head, head + 2);
-    failure_ = strprintf("reply length byte %zu is outside 2..%zu", length, timing.capacity - 1);
+    failure_ = strprintf("reply length byte %d is outside 2..%zu", int{head[1]}, timing.capacity - 1);
     return false;
   }
-  reply.assign(length + 1, 0);
+  reply.assign(size, 0);
   reply[0] = head[0];
   reply[1] = head[1];
-  if (readPort(handle_, length - 1, reply.data() + 2) == 0) return true;
-  failure_ = strprintf("reply incomplete: fewer than %zu bytes arrived", length + 1);
+  if (readPort(handle_, size - 2, reply.data() + 2) == 0) return true;
+  failure_ = strprintf("reply incomplete: fewer than %zu bytes arrived", size);
   return false;
 }
 

@@ -8,6 +8,11 @@
 
 namespace zentu::protocol {
 
+bool acceptDatagramReply(const CommandTiming& timing, std::vector<uint8_t>& reply) {
+  if (reply.size() > timing.capacity) reply.resize(timing.capacity);
+  return checksumAccepted(reply.data(), reply.size());
+}
+
 UdpLink::UdpLink() = default;
 
 UdpLink::~UdpLink() { Close(); }
@@ -48,7 +53,7 @@ bool UdpLink::exchange(const std::vector<uint8_t>& request, const CommandTiming&
     return false;
   }
   reply.resize(received);
-  if (checksumAccepted(reply.data(), reply.size())) return true;
+  if (acceptDatagramReply(timing, reply)) return true;
   failure_ = strprintf("reply of %zu bytes refused by its checksum", received);
   return false;
 }

@@ -136,6 +136,10 @@ int64_t toSerialSeconds(const JetDateTime& v) {
 }
 
 std::optional<JetDateTime> fromSerialSeconds(int64_t seconds) {
+  // Years 100..9999 lie within four million days of day 0; a number far beyond
+  // is refused before the day arithmetic below could overflow.
+  constexpr int64_t kSecondsBound = int64_t{4'000'000} * 86400;
+  if (seconds > kSecondsBound || seconds < -kSecondsBound) return std::nullopt;
   int64_t days = floorDiv(seconds, 86400);
   int64_t rest = seconds - days * 86400;
   JetDateTime v;

@@ -133,6 +133,31 @@ TEST(JetDateTime, DayNumbersMatchTheDialect) {
   }
 }
 
+TEST(JetDateTime, SerialSecondsReadBackOnlyInsideTheCalendar) {
+  struct Case {
+    int64_t seconds;
+    const char* expected;  // nullptr: no date
+  } cases[] = {
+      {0, "1899-12-30 00:00:00"},
+      {-1, "1899-12-29 23:59:59"},
+      {toSerialSeconds(at("9999-12-31 23:59:59")), "9999-12-31 23:59:59"},
+      {toSerialSeconds(at("9999-12-31 23:59:59")) + 1, nullptr},
+      {toSerialSeconds(at("0100-01-01")), "0100-01-01 00:00:00"},
+      {toSerialSeconds(at("0100-01-01")) - 1, nullptr},
+      {INT64_MIN, nullptr},  // the day arithmetic must not overflow on the way
+      {INT64_MAX, nullptr},
+  };
+  for (const Case& c : cases) {
+    auto v = fromSerialSeconds(c.seconds);
+    if (c.expected == nullptr) {
+      EXPECT_FALSE(v.has_value()) << c.seconds;
+    } else {
+      ASSERT_TRUE(v.has_value()) << c.seconds;
+      EXPECT_EQ(formatCanonical(*v), c.expected) << c.seconds;
+    }
+  }
+}
+
 TEST(JetDateTime, RoundToLongRoundsHalfToEvenAndRefusesOverflow) {
   struct Case {
     double in;
