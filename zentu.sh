@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Zentu's front door.
 #   ./zentu.sh test [--sanitize]   install what is needed, build, run every test
+#   ./zentu.sh test --tsan         the threaded modules' tests under ThreadSanitizer
 #   ./zentu.sh demo [--quick]      install, build, and run the end-to-end demonstration
 #   ./zentu.sh build [--sanitize]  install and build only
 #   ./zentu.sh setup               install the Debian packages only
 #   ./zentu.sh package             build the Debian packages into out/packages/, run lintian
 #   ./zentu.sh fuzz [TARGET|all] [SECONDS]   build the fuzz targets (clang) and run
 #                                  each for SECONDS (default 20); see fuzz/README.md
+#   ./zentu.sh soak [--scale X]    faults and kills against the engines; soak/README.md
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -77,6 +79,24 @@ package() {
   lintian -I --tag-display-limit 0 "$ROOT"/out/packages/*.changes || true
 }
 
+# The modules that run worker threads (test labels: their folders) and what
+# their tests and the Python client's start by path.
+TSAN_MODULES='^(sync|attendance|patrol|device|platform/runtime|server)$'
+TSAN_TARGETS=(zentu_tests_sync zentu_tests_attendance zentu_tests_patrol zentu_tests_device
+              zentu_tests_platform_runtime zentu_tests_server
+              zentu zentu-runtime zentu-testserver zentu-regsvr zentu-simulator)
+
+# test_tsan: builds into build-tsan/ only what those tests need (no Qt tools, no
+# benchmarks) and runs them; any report fails its test.
+test_tsan() {
+  cmake -S "$ROOT" -B "$ROOT/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTU_TSAN=ON \
+        -DZENTU_BUILD_TOOLS=OFF -DZENTU_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$ROOT/build-tsan" -j2 --target "${TSAN_TARGETS[@]}"
+  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+  ctest --test-dir "$ROOT/build-tsan" -j2 --output-on-failure --timeout 300 -L "$TSAN_MODULES"
+  ctest --test-dir "$ROOT/build-tsan" --output-on-failure --timeout 300 -R '^python_client_test$'
+}
+
 cmd=${1:-help}
 shift || true
 case "$cmd" in
@@ -85,6 +105,10 @@ case "$cmd" in
   build) setup; build "$@" ;;  # also: build [--sanitize] TARGET...
   test)
     setup
+    if [ "${1:-}" = "--tsan" ]; then
+      test_tsan
+      exit
+    fi
     build "$@"
     export QT_QPA_PLATFORM=offscreen
     if [ "${1:-}" = "--sanitize" ]; then
@@ -106,6 +130,11 @@ case "$cmd" in
     fi
     exec "$ROOT/fuzz/run.sh" "$ROOT/build-fuzz" "$target" "$seconds"
     ;;
+  soak)
+    setup
+    build zentu zentu-runtime zentu-regsvr zentu-db zentu-simulator
+    exec python3 "$ROOT/soak/soak.py" --build "$BUILD_DIR" "$@"
+    ;;
   demo)
     setup
     echo "zentu: building the library, the runtime and the tools the demonstration uses"
@@ -118,7 +147,7 @@ case "$cmd" in
     exec python3 "$ROOT/examples/demo/demo.py" --build "$BUILD_DIR" "$@"
     ;;
   *)
-    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
     [ "$cmd" = help ] || exit 2
     ;;
 esac

@@ -28,8 +28,17 @@ function(zentu_add_test)
   target_compile_definitions(${T_NAME} PRIVATE ZENTU_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                ZENTU_BINARY_DIR="${CMAKE_BINARY_DIR}")
   set(props TIMEOUT ${T_TIMEOUT} ENVIRONMENT "ZENTU_BINARY_DIR=${CMAKE_BINARY_DIR}")
-  if(T_LABELS)
-    list(APPEND props LABELS "${T_LABELS}")
+  # Every case carries its module's folder as a label ("sync", "platform/runtime"),
+  # so a run can pick modules: ctest -L '^(sync|patrol)$'.
+  file(RELATIVE_PATH module ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/tests$" "" module "${module}")
+  list(APPEND T_LABELS ${module})
+  list(APPEND props LABELS "${T_LABELS}")
+  # ... and builds with its module's others: zentu_tests_sync, zentu_tests_platform_runtime.
+  string(REPLACE "/" "_" group "zentu_tests_${module}")
+  if(NOT TARGET ${group})
+    add_custom_target(${group})
   endif()
+  add_dependencies(${group} ${T_NAME})
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

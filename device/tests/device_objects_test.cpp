@@ -25,16 +25,17 @@ class UdpDevice : public ::testing::Test {
   void SetUp() override {
     device = LateBound{DispatchRef(makeObject<CAccessControlUdp>().get())};
     ASSERT_TRUE(connect());
-    sim.model.clearCommandLog();
+    sim.model()->clearCommandLog();
   }
   bool connect() {
     return device.call("Connect", {"127.0.0.1", int32_t(sim.udpPort()), "127.0.0.1", int32_t{0}}).boolean();
   }
   LateBound value(ValueClass cls) { return LateBound{DispatchRef(makeValueObject(cls).get())}; }
-  size_t exchanges() const { return sim.model.commandLog().size(); }
-  std::vector<uint8_t> lastPayloadCodes() const {
+  size_t exchanges() { return sim.model()->commandLog().size(); }
+  std::vector<uint8_t> lastPayloadCodes() {
     std::vector<uint8_t> codes;
-    for (const auto& c : sim.model.commandLog()) codes.push_back(c.code);
+    const auto log = sim.model()->commandLog();
+    for (const auto& c : log) codes.push_back(c.code);
     return codes;
   }
 
@@ -51,7 +52,7 @@ Variant variantArray(std::vector<Variant> elements, int32_t lower = 0) {
 TEST_F(UdpDevice, CommandsReachTheController) {
   EXPECT_EQ(device.call("ReadVersion", {kAddress}).i2(), 0x0102);
   EXPECT_TRUE(device.call("OpenDoor", {kAddress, int16_t{2}}).boolean());
-  EXPECT_EQ(sim.model.openedDoors(), std::vector<uint8_t>{2});
+  EXPECT_EQ(sim.model()->openedDoors(), std::vector<uint8_t>{2});
 
   EXPECT_TRUE(device.call("WriteAddDel", {kAddress, int16_t{1}, int32_t{7}, int32_t{-1}}).boolean());
   Variant add(int16_t{99}), del("text");
@@ -61,8 +62,8 @@ TEST_F(UdpDevice, CommandsReachTheController) {
   EXPECT_EQ(add.ui4(), 7u);
   EXPECT_EQ(del.ui4(), 4294967295u);
 
-  sim.model.setState(0x1234);
-  sim.model.pushRecord(12345, "2026-03-05 08:07:09", 1, 0);
+  sim.model()->setState(0x1234);
+  sim.model()->pushRecord(12345, "2026-03-05 08:07:09", 1, 0);
   Variant state("old");
   LateBound record{device.call("ReadState", {kAddress, Variant::byRef(state)}).dispatch()};
   ASSERT_TRUE(record.object);
@@ -71,11 +72,11 @@ TEST_F(UdpDevice, CommandsReachTheController) {
 
   EXPECT_EQ(device.call("ReadRecordCount", {kAddress, int16_t{7}}).i4(), 1);
   EXPECT_TRUE(device.call("WriteReadCount", {kAddress, int16_t{7}, int32_t{1}}).boolean());
-  EXPECT_EQ(sim.model.readPointer(), 1u);
+  EXPECT_EQ(sim.model()->readPointer(), 1u);
   EXPECT_EQ(device.call("RestoreAllRecord", {kAddress}).i4(), 1);
-  EXPECT_EQ(sim.model.readPointer(), 0u);
+  EXPECT_EQ(sim.model()->readPointer(), 0u);
   EXPECT_TRUE(device.call("DeleteAllRecord", {kAddress}).boolean());
-  EXPECT_EQ(sim.model.recordCount(), 0u);
+  EXPECT_EQ(sim.model()->recordCount(), 0u);
   EXPECT_TRUE(device.call("RestartMachine", {kAddress}).boolean());
   EXPECT_TRUE(device.call("ResetMachine", {kAddress}).boolean());
   EXPECT_EQ(lastPayloadCodes(), (std::vector<uint8_t>{'7', '6', 'L', 'K', '4', 'D', 'F', '5', '2', '3', '9'}));
@@ -99,7 +100,7 @@ TEST_F(UdpDevice, AddRecordSendsTheImageOfTheMatchingClassOnly) {
   EXPECT_EQ(exchanges(), 0u);
 
   ASSERT_TRUE(device.call("AddRecord", {kAddress, int16_t{1}, Variant(employee.object)}).boolean());
-  auto entries = sim.model.entries(1);
+  auto entries = sim.model()->entries(1);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0], (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0x01, 0x02, 0, 0}));
 
@@ -115,7 +116,7 @@ TEST_F(UdpDevice, ReadsReturnTheSameEmbeddedObjectOverwrittenByLaterReads) {
   auto putCard = [&](uint32_t card) {
     std::vector<uint8_t> image(12, 0);
     zentu::protocol::putU32(image.data(), card);
-    sim.model.putEntry(1, image);
+    sim.model()->putEntry(1, image);
   };
   putCard(100);
   putCard(200);
@@ -130,7 +131,7 @@ TEST_F(UdpDevice, ReadsReturnTheSameEmbeddedObjectOverwrittenByLaterReads) {
   ASSERT_TRUE(param1.object);
   EXPECT_EQ(param1.object.get(), param2.object.get());
 
-  sim.model.setClock("2026-03-05 08:07:09");
+  sim.model()->setClock("2026-03-05 08:07:09");
   LateBound clock{device.call("ReadTime", {kAddress}).dispatch()};
   EXPECT_EQ(clock.get("Year").i2(), 26);
   EXPECT_EQ(clock.get("Hour").i2(), 8);
@@ -148,7 +149,7 @@ TEST_F(UdpDevice, UpdateTimeTakesOnlyADateTimeWeek) {
                          {"Week", 7}})
     ASSERT_EQ(week.put(name, int16_t(v)), S_OK);
   ASSERT_TRUE(device.call("UpdateTime", {kAddress, Variant(week.object)}).boolean());
-  auto clock = sim.model.clock();
+  auto clock = sim.model()->clock();
   EXPECT_EQ(clock.year, 27);
   EXPECT_EQ(clock.month, 1);
   EXPECT_EQ(clock.second, 5);
@@ -161,20 +162,20 @@ TEST_F(UdpDevice, ReadDataOfTheControllerFileSendsNothing) {
 }
 
 TEST_F(UdpDevice, ReadRecordListsStoredRecords) {
-  sim.model.pushRecord(12345, "2026-03-05 08:07:09", 1, 0);
-  sim.model.pushRecord(2147483648u, "2026-12-31 23:59:59", 4, 21);
+  sim.model()->pushRecord(12345, "2026-03-05 08:07:09", 1, 0);
+  sim.model()->pushRecord(2147483648u, "2026-12-31 23:59:59", 4, 21);
   EXPECT_EQ(device.call("ReadRecord", {kAddress, int16_t{4}, int32_t{0}}).utf8(),
             "12345,1,0,2026-3-5 8:7:9,-2147483648,4,21,2026-12-31 23:59:59,");
   // The embedded record holds the card unsigned.
-  sim.model.clearCommandLog();
+  sim.model()->clearCommandLog();
   EXPECT_EQ(device.call("ReadRecord", {kAddress, int16_t{1}, int32_t{1}}).utf8(),
             "-2147483648,4,21,2026-12-31 23:59:59,");
   Variant state;
   LateBound record{device.call("ReadState", {kAddress, Variant::byRef(state)}).dispatch()};
-  EXPECT_EQ(sim.model.commandLog().front().payloadLength, 4u);  // file type, start, count
+  EXPECT_EQ(sim.model()->commandLog().front().payloadLength, 4u);  // file type, start, count
 
   for (int16_t count : {int16_t{0}, int16_t{-1}, int16_t{21}, int16_t{32767}}) {
-    sim.model.clearCommandLog();
+    sim.model()->clearCommandLog();
     EXPECT_EQ(device.call("ReadRecord", {kAddress, count, int32_t{0}}).utf8(), "") << count;
     EXPECT_EQ(exchanges(), 0u) << count;
   }
@@ -184,21 +185,21 @@ TEST_F(UdpDevice, DeleteRecordAcceptsKeyArraysInEveryForm) {
   auto putCard = [&](uint32_t card) {
     std::vector<uint8_t> image(12, 0);
     zentu::protocol::putU32(image.data(), card);
-    sim.model.putEntry(1, image);
+    sim.model()->putEntry(1, image);
   };
   for (uint32_t card : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 4294967295u}) putCard(card);
 
   // Elements lower..upper are all sent, whatever the lower bound.
   ASSERT_TRUE(device.call("DeleteRecord", {kAddress, int16_t{1},
                                            variantArray({int32_t{1}, "2", 3.0, int16_t{4}}, 5)}).boolean());
-  EXPECT_EQ(sim.model.commandLog().back().payloadLength, 1u + 4 * 4);
+  EXPECT_EQ(sim.model()->commandLog().back().payloadLength, 1u + 4 * 4);
   Variant strings(SafeArray::vector(VT::BSTR, 0, {"5"}));
   ASSERT_TRUE(device.call("DeleteRecord", {kAddress, int16_t{1}, strings}).boolean());
   Variant held = variantArray({" 6"});
   ASSERT_TRUE(device.call("DeleteRecord", {kAddress, int16_t{1}, Variant::byRef(held)}).boolean());
   Variant minusOne = variantArray({"-1"});
   ASSERT_TRUE(device.call("DeleteRecord", {kAddress, int16_t{1}, Variant::byRef(minusOne)}).boolean());
-  auto left = sim.model.entries(1);
+  auto left = sim.model()->entries(1);
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(zentu::protocol::getU32(left[0].data()), 7u);
 }
@@ -240,7 +241,7 @@ TEST_F(UdpDevice, DeleteRecordRefusesWhatItCannotSendWhole) {
     EXPECT_TRUE(device.call("DeleteRecord", {kAddress, l.fileType,
                                              variantArray(std::vector<Variant>(l.count, Variant(int32_t{1})))})
                     .boolean());
-    EXPECT_EQ(sim.model.commandLog().back().payloadLength, 1 + l.count * deleteKeyWidth(l.fileType));
+    EXPECT_EQ(sim.model()->commandLog().back().payloadLength, 1 + l.count * deleteKeyWidth(l.fileType));
   }
 }
 
@@ -266,13 +267,13 @@ TEST(DeviceObjects, NothingIsSentBeforeConnectOrAfterClose) {
     EXPECT_FALSE(device.call("ReadTime", {kAddress}).dispatch());
     EXPECT_EQ(device.call("ReadRecord", {kAddress, int16_t{4}, int32_t{0}}).utf8(), "");
     EXPECT_FALSE(device.call("OpenDoor", {kAddress, int16_t{1}}).boolean());
-    EXPECT_EQ(sim.model.commandLog().size(), 0u);
+    EXPECT_EQ(sim.model()->commandLog().size(), 0u);
 
     // Connect, close, and try again: a closed object behaves as a new one.
     ASSERT_TRUE(device.call("Connect", {"127.0.0.1", int32_t(sim.udpPort()), "127.0.0.1", int32_t{0}}).boolean());
     EXPECT_EQ(device.call("ReadVersion", {kAddress}).i2(), 0x0102);
     device.call("Close");
-    sim.model.clearCommandLog();
+    sim.model()->clearCommandLog();
   }
 }
 
@@ -341,16 +342,16 @@ TEST(SerialDevice, ConnectKeepsThePortAndCommandsRun) {
   EXPECT_FALSE(other.call("Connect", {SimulatedController::portIndex(), int32_t{9600}}).boolean());
 
   EXPECT_EQ(device.call("ReadVersion", {kAddress}).i2(), 0x0102);
-  sim.model.pushRecord(12345, "2026-03-05 08:07:09", 1, 0);
+  sim.model()->pushRecord(12345, "2026-03-05 08:07:09", 1, 0);
   EXPECT_EQ(device.call("ReadRecord", {kAddress, int16_t{4}, int32_t{0}}).utf8(), "12345,1,0,2026-3-5 8:7:9,");
   std::string ports = device.call("GetAvailablePorts").utf8();
   EXPECT_NE(ports.find("COM" + std::to_string(SimulatedController::kComNumber) + ","), std::string::npos) << ports;
 
   device.call("Close");
   EXPECT_TRUE(other.call("Connect", {SimulatedController::portIndex(), int32_t{9600}}).boolean());
-  sim.model.clearCommandLog();
+  sim.model()->clearCommandLog();
   EXPECT_EQ(device.call("ReadVersion", {kAddress}).i2(), -1);
-  EXPECT_TRUE(sim.model.commandLog().empty());
+  EXPECT_TRUE(sim.model()->commandLog().empty());
 }
 
 // A client that shares one device object between threads: several threads

@@ -130,10 +130,10 @@ TEST_F(DeviceRuntime, UdpDayOfWorkEndToEnd) {
 
   Variant keys(SafeArray::vector(VT::VARIANT, 0, {Variant(12345.0)}));
   ASSERT_TRUE(device.call("DeleteRecord", {kAddress, int16_t{1}, keys}).toBool());
-  EXPECT_TRUE(sim.model.entries(1).empty());
+  EXPECT_TRUE(sim.model()->entries(1).empty());
 
-  sim.model.pushRecord(12345, "2026-03-05 08:07:09", 1, 0);
-  sim.model.pushRecord(4000000000u, "2026-03-05 17:30:00", 2, 1);
+  sim.model()->pushRecord(12345, "2026-03-05 08:07:09", 1, 0);
+  sim.model()->pushRecord(4000000000u, "2026-03-05 17:30:00", 2, 1);
   EXPECT_EQ(device.call("ReadRecord", {kAddress, int16_t{4}, int32_t{0}}).toString(),
             "12345,1,0,2026-3-5 8:7:9,-294967296,2,1,2026-3-5 17:30:0,");
   Variant state;
@@ -142,19 +142,19 @@ TEST_F(DeviceRuntime, UdpDayOfWorkEndToEnd) {
   EXPECT_EQ(state.type(), VT::UI2);
 
   // Methods are not properties: writing one is refused and nothing is sent.
-  sim.model.clearCommandLog();
+  sim.model()->clearCommandLog();
   EXPECT_EQ(device.invoke("ReadVersion", automation::DISPATCH_PROPERTYPUT, {Variant(int32_t{1})}, nullptr),
             automation::DISP_E_MEMBERNOTFOUND);
   EXPECT_EQ(device.invoke("ReadRecord", automation::DISPATCH_METHOD, {Variant(kAddress)}, nullptr),
             automation::DISP_E_BADPARAMCOUNT);
-  EXPECT_TRUE(sim.model.commandLog().empty());
+  EXPECT_TRUE(sim.model()->commandLog().empty());
 }
 
 TEST_F(DeviceRuntime, SerialObjectOverAPseudoTerminal) {
   device::testing::SimulatedController sim;
   Object device = client::create("Zentu.AccessControl.Com");
   ASSERT_TRUE(device.call("Connect", {device::testing::SimulatedController::portIndex(), int32_t{9600}}).toBool());
-  sim.model.setClock("2026-03-05 08:07:09");
+  sim.model()->setClock("2026-03-05 08:07:09");
   Object clock = device.call("ReadTime", {kAddress}).toObject();
   ASSERT_TRUE(clock);
   EXPECT_EQ(clock.get("Day").toInt(), 5);
@@ -163,6 +163,6 @@ TEST_F(DeviceRuntime, SerialObjectOverAPseudoTerminal) {
   Object week = client::create("Zentu.DateTimeWeek");
   week.set("Year", int16_t{2027});
   ASSERT_TRUE(device.call("UpdateTime", {kAddress, week}).toBool());
-  EXPECT_EQ(sim.model.clock().year, 27);
+  EXPECT_EQ(sim.model()->clock().year, 27);
   device.call("Close");
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -20,7 +21,7 @@ class SimulatedController {
   // The COM number the pseudo-terminal is linked as: port index kComNumber - 1.
   static constexpr int kComNumber = 7;
 
-  SimulatedController() : server_(model) {
+  SimulatedController() : server_(model_) {
     serialDir_ = std::filesystem::temp_directory_path() / ("zentu-device-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(serialDir_);
     ::setenv("ZENTU_SERIAL_DIR", serialDir_.c_str(), 1);
@@ -40,11 +41,22 @@ class SimulatedController {
   int udpPort() const { return server_.udpPort(); }
   static int16_t portIndex() { return kComNumber - 1; }
 
-  // Calls must not run while the server thread handles a request: every
-  // device call waits for its reply, so between calls the model is idle.
-  sim::ControllerModel model;
+  // The model, held against the server thread for one expression:
+  // sim.model()->pushRecord(...). A call that gave up waiting may leave the
+  // server answering it, so the model is never touched without the lock.
+  class ModelAccess {
+   public:
+    ModelAccess(std::mutex& mutex, sim::ControllerModel& model) : lock_(mutex), model_(model) {}
+    sim::ControllerModel* operator->() { return &model_; }
+
+   private:
+    std::lock_guard<std::mutex> lock_;
+    sim::ControllerModel& model_;
+  };
+  ModelAccess model() { return ModelAccess(server_.modelMutex(), model_); }
 
  private:
+  sim::ControllerModel model_;
   sim::SimulatorServer server_;
   std::filesystem::path serialDir_;
   std::thread thread_;

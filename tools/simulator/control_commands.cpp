@@ -15,7 +15,7 @@ const char kHelp[] =
     "ok commands:\n"
     "  swipe CARD [DOOR [STATUS [YYYY-MM-DD HH:MM:SS]]]\n"
     "  clock YYYY-MM-DD HH:MM:SS\n"
-    "  fault drop-every|corrupt-every|stale-every|delay-ms|split-serial|split-pause-ms N\n"
+    "  fault drop-every|corrupt-every|stale-every|delay-ms|delay-every|split-serial|split-pause-ms N\n"
     "  fault clear\n"
     "  status\n"
     "  state\n"
@@ -44,6 +44,7 @@ unsigned* faultField(FaultSettings& s, const std::string& name) {
   if (name == "corrupt-every") return &s.corruptEvery;
   if (name == "stale-every") return &s.staleEvery;
   if (name == "delay-ms") return &s.delayMs;
+  if (name == "delay-every") return &s.delayEvery;
   if (name == "split-serial") return &s.splitPieces;
   if (name == "split-pause-ms") return &s.splitPauseMs;
   return nullptr;
@@ -58,6 +59,7 @@ std::string faultText(const FaultSettings& s) {
   add("corrupt-every", s.corruptEvery);
   add("stale-every", s.staleEvery);
   add("delay-ms", s.delayMs);
+  add("delay-every", s.delayEvery);
   add("split-serial", s.splitPieces);
   add("split-pause-ms", s.splitPauseMs);
   return out.empty() ? " none" : out;
@@ -100,7 +102,7 @@ std::string runControlCommand(ControllerModel& model, FaultPlan& faults, const s
       return "ok faults: none";
     }
     unsigned* field = w.size() == 3 ? faultField(s, w[1]) : nullptr;
-    if (!field) return error("usage: fault drop-every|corrupt-every|stale-every|delay-ms|split-serial|split-pause-ms N, or fault clear");
+    if (!field) return error("usage: fault drop-every|corrupt-every|stale-every|delay-ms|delay-every|split-serial|split-pause-ms N, or fault clear");
     unsigned long value = 0;
     if (!number(w[2], 1000000, value)) return error("\"" + w[2] + "\" is not a number from 0 to 1000000");
     *field = static_cast<unsigned>(value);

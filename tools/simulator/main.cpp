@@ -47,6 +47,7 @@ const char kUsage[] =
     "  --corrupt-every K    send every K-th reply with its checksum off by one\n"
     "  --stale-every K      send the previous reply again just before every K-th\n"
     "  --delay-ms N         wait N ms before each reply\n"
+    "  --delay-every K      with --delay-ms: delay only every K-th reply\n"
     "  --split-serial N     send serial replies in N pieces\n"
     "  --split-pause-ms N   pause N ms between those pieces\n"
     "\n"
@@ -137,6 +138,8 @@ Options parseArguments(int argc, char** argv) {
       o.faults.staleEvery = numberArgument(arg, value(), 1000000);
     } else if (arg == "--delay-ms") {
       o.faults.delayMs = numberArgument(arg, value(), 60000);
+    } else if (arg == "--delay-every") {
+      o.faults.delayEvery = numberArgument(arg, value(), 1000000);
     } else if (arg == "--split-serial") {
       o.faults.splitPieces = numberArgument(arg, value(), 256);
     } else if (arg == "--split-pause-ms") {
@@ -233,5 +236,13 @@ int main(int argc, char** argv) {
 
   int rc = server.run();
   g_server = nullptr;
+  const zentu::sim::FaultSettings& f = options.faults;
+  if (f.dropEvery || f.corruptEvery || f.staleEvery || f.delayMs) {
+    const zentu::sim::FaultCounts& c = server.faultCounts();
+    std::printf("faults: %llu replies, %llu dropped, %llu corrupted, %llu repeated, %llu delayed\n",
+                static_cast<unsigned long long>(c.replies), static_cast<unsigned long long>(c.dropped),
+                static_cast<unsigned long long>(c.corrupted), static_cast<unsigned long long>(c.repeated),
+                static_cast<unsigned long long>(c.delayed));
+  }
   return rc;
 }

@@ -177,9 +177,13 @@ void SimulatorServer::serveControl() {
     line.append(buffer, static_cast<size_t>(n));
   }
   line = line.substr(0, line.find('\n'));
-  std::string reply = runControlCommand(model_, faults_, line) + "\n";
+  std::string reply;
+  {
+    std::lock_guard<std::mutex> lock(modelMutex_);
+    reply = runControlCommand(model_, faults_, line) + "\n";
+    saveIfChanged();
+  }
   if (trace_) trace("control", ">", line + " -> " + reply.substr(0, reply.find('\n')));
-  saveIfChanged();
   size_t done = 0;
   while (done < reply.size()) {
     ssize_t n = write(client, reply.data() + done, reply.size() - done);
@@ -203,8 +207,12 @@ void SimulatorServer::trace(const std::string& from, const char* direction, cons
 void SimulatorServer::answer(const std::vector<uint8_t>& request, bool serial, const std::string& from,
                              const void* peer, unsigned peerLength) {
   if (trace_) trace(from, ">", describeRequest(request));
-  std::vector<uint8_t> reply = model_.handle(request);
-  saveIfChanged();
+  std::vector<uint8_t> reply;
+  {
+    std::lock_guard<std::mutex> lock(modelMutex_);
+    reply = model_.handle(request);
+    saveIfChanged();
+  }
   if (reply.empty()) {
     if (trace_) trace(from, "<", "no reply");
     return;

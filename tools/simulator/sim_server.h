@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "tools/simulator/controller_model.h"
@@ -53,6 +54,13 @@ class SimulatorServer {
   int run();
   void stop();
 
+  // What the fault plan did so far.
+  const FaultCounts& faultCounts() const { return faults_.counts(); }
+
+  // Held while a request is answered. Another thread that reads or changes the
+  // model while run() serves (a test between two calls) holds it too.
+  std::mutex& modelMutex() { return modelMutex_; }
+
  private:
   void serveUdp();
   void serveSerial();
@@ -66,6 +74,7 @@ class SimulatorServer {
   void trace(const std::string& from, const char* direction, const std::string& text);
 
   ControllerModel& model_;
+  std::mutex modelMutex_;
   FaultPlan faults_;
   int udp_ = -1;
   int master_ = -1;

@@ -252,6 +252,12 @@ TEST(FaultPlanTest, ShapesRepliesDeterministically) {
   ASSERT_EQ(t4.size(), 2u);
   EXPECT_EQ(t4[0].bytes, t2[0].bytes);
   EXPECT_EQ(t4[1].bytes[2], 'D');
+  const FaultCounts& counts = plan.counts();
+  EXPECT_EQ(counts.replies, 4u);
+  EXPECT_EQ(counts.dropped, 1u);
+  EXPECT_EQ(counts.corrupted, 2u);
+  EXPECT_EQ(counts.repeated, 1u);
+  EXPECT_EQ(counts.delayed, 3u);
 
   FaultSettings split;
   split.splitPieces = 3;
@@ -263,6 +269,14 @@ TEST(FaultPlanTest, ShapesRepliesDeterministically) {
   EXPECT_EQ(join({serial[0].bytes, serial[1].bytes, serial[2].bytes}), big);
   EXPECT_EQ(serial[1].pauseBeforeMs, 7u);
   EXPECT_EQ(pieces.shape(big, false).size(), 1u);  // UDP replies stay whole
+
+  FaultSettings late;
+  late.delayMs = 2100;
+  late.delayEvery = 2;
+  FaultPlan someLate(late);
+  EXPECT_EQ(someLate.shape(r1, false)[0].pauseBeforeMs, 0u);
+  EXPECT_EQ(someLate.shape(r1, false)[0].pauseBeforeMs, 2100u);
+  EXPECT_EQ(someLate.shape(r1, true)[0].pauseBeforeMs, 0u);
 }
 
 TEST(LoopbackLinkTest, FaultsAndDisconnection) {
