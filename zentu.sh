@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 
-PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
+PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev libpq-dev libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev fonts-wqy-microhei python3 locales)
 # What packaging and the installation test need besides.
 PACKAGING=(debhelper dh-python lintian python3-venv python3-wheel-whl)

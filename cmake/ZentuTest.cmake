@@ -1,12 +1,16 @@
 # zentu_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l1 l2] [TIMEOUT s]
-#                [PRIVATE_NETWORK])
+#                [PRIVATE_NETWORK] [DATABASE])
 # Builds one GoogleTest executable and registers its cases with ctest.
 # PRIVATE_NETWORK runs every case in a network namespace of its own with only
 # loopback up (platform/testing/private_network.cpp): for tests that hand bad
 # addresses to code that sends datagrams.
+# DATABASE: the cases use a scratch database (platform/dataaccess/testing) and
+# are registered a second time as "postgres.<case>" with the label "postgres",
+# running on the PostgreSQL server that ZENTU_TEST_POSTGRES names; without one
+# those cases are reported as skipped (tools/db/throwaway-postgres starts one).
 include(GoogleTest)
 function(zentu_add_test)
-  cmake_parse_arguments(T "PRIVATE_NETWORK" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "PRIVATE_NETWORK;DATABASE" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -41,4 +45,16 @@ function(zentu_add_test)
   endif()
   add_dependencies(${group} ${T_NAME})
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  if(T_DATABASE)
+    target_sources(${T_NAME} PRIVATE $<TARGET_OBJECTS:zentu_test_provider_environment>)
+    target_link_libraries(${T_NAME} PRIVATE zentu_dataaccess_testing)
+    if(ZENTU_HAVE_POSTGRES)
+      # The provider goes in through ENVIRONMENT_MODIFICATION, one entry, for
+      # the reason above.
+      gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 TEST_PREFIX "postgres."
+        PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "ZENTU_BINARY_DIR=${CMAKE_BINARY_DIR}"
+                   ENVIRONMENT_MODIFICATION "ZENTU_TEST_PROVIDER=set:postgresql"
+                   LABELS "postgres" SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    endif()
+  endif()
 endfunction()

@@ -7,6 +7,7 @@
 #include "db/error_text.h"
 #include "db/field_conversion.h"
 #include "platform/dataaccess/connection.h"
+#include "platform/dataaccess/connection_string.h"
 #include "platform/dataaccess/error.h"
 #include "platform/dataaccess/jet_translator.h"
 
@@ -53,7 +54,9 @@ struct CADODatabase::Impl {
   long timeout = 0;
 
   [[noreturn]] void fail(const da::Error& e) {
-    raise("CADODataBase", "Connection String = " + connectionString, e, lastErrorString, lastError);
+    // The text may be logged: a server's password stays out of it.
+    raise("CADODataBase", "Connection String = " + da::withoutPassword(connectionString), e, lastErrorString,
+          lastError);
   }
 
   // Runs an operation of the open connection; every failure, a closed

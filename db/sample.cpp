@@ -300,7 +300,7 @@ void generateSample(oledb2::CADODatabase& database, const SampleOptions& options
 }
 
 void generateSample(const std::string& path, const SampleOptions& options) {
-  if (!fileExists(path)) createSchema(path);
+  if (!isConnectionString(path) && !fileExists(path)) createSchema(path);
   oledb2::CADODatabase database;
   database.Open(connectionStringFor(path));
   generateSample(database, options);

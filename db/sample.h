@@ -27,7 +27,7 @@ struct SampleOptions {
 void generateSample(oledb2::CADODatabase& database, const SampleOptions& options);
 
 // Creates the database file with the reference schema when it does not exist,
-// then fills it.
+// then fills it. A connection string names a database that holds the schema.
 void generateSample(const std::string& path, const SampleOptions& options);
 
 }  // namespace zentu::db

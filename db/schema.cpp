@@ -1,7 +1,9 @@
 #include "db/schema.h"
 
 #include "db/oledb2.h"
+#include "db/schema_postgres.h"
 #include "platform/dataaccess/connection.h"
+#include "platform/dataaccess/connection_string.h"
 #include "platform/dataaccess/error.h"
 
 namespace zentu::db {
@@ -13,14 +15,35 @@ const std::string& schemaSql() {
   return text;
 }
 
-void createSchema(const std::string& path) {
+bool isConnectionString(const std::string& text) {
+  return text.find('=') != std::string::npos || text.rfind("postgresql://", 0) == 0 ||
+         text.rfind("postgres://", 0) == 0;
+}
+
+void createSchema(const std::string& pathOrConnectionString) {
   try {
-    dataaccess::createDatabaseFile(path, schemaSql());
+    if (!isConnectionString(pathOrConnectionString)) {
+      dataaccess::createDatabaseFile(pathOrConnectionString, schemaSql());
+      return;
+    }
+    dataaccess::ConnectionTarget target = dataaccess::parseConnectionString(pathOrConnectionString);
+    switch (target.provider) {
+      case dataaccess::Provider::SQLite: dataaccess::createDatabaseFile(target.dataSource, schemaSql()); break;
+      case dataaccess::Provider::PostgreSQL:
+        dataaccess::runServerScript(pathOrConnectionString, postgresSchemaSql());
+        break;
+      default:
+        throw dataaccess::Error(dataaccess::codes::kProviderNotFound, "zentu.dataaccess.Connection",
+                                "Provider cannot be found: '" + target.providerName + "'.");
+    }
   } catch (const dataaccess::Error& e) {
     throw oledb2::CADOException(e.code(), e.what());
   }
 }
 
-std::string connectionStringFor(const std::string& path) { return "Provider=SQLite;Data Source=" + path; }
+std::string connectionStringFor(const std::string& pathOrConnectionString) {
+  if (isConnectionString(pathOrConnectionString)) return pathOrConnectionString;
+  return "Provider=SQLite;Data Source=" + pathOrConnectionString;
+}
 
 }  // namespace zentu::db

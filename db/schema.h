@@ -8,11 +8,18 @@ namespace zentu::db {
 // The text of db/schema.sql.
 const std::string& schemaSql();
 
-// Creates a new database file at path (it must not exist) holding the schema.
-// Throws oledb2::CADOException on failure.
-void createSchema(const std::string& path);
+// Creates the schema in a new database. A file path (or a SQLite connection
+// string) names a new file, which must not exist; a PostgreSQL connection
+// string (Provider=PostgreSQL;… or postgresql://…) names an existing database
+// on a server, which gets the dialect's functions and every table, view and
+// index in one transaction. Throws oledb2::CADOException on failure.
+void createSchema(const std::string& pathOrConnectionString);
 
-// "Provider=SQLite;Data Source=PATH".
-std::string connectionStringFor(const std::string& path);
+// True for a connection string ("key=value;…" or a postgresql:// URI), false
+// for a plain file path.
+bool isConnectionString(const std::string& text);
+
+// "Provider=SQLite;Data Source=PATH" for a path; a connection string as it is.
+std::string connectionStringFor(const std::string& pathOrConnectionString);
 
 }  // namespace zentu::db

@@ -7,6 +7,12 @@
 -- text 'YYYY-MM-DD HH:MM:SS' (a time of day alone falls on 1899-12-30), TEXT
 -- columns text. Card numbers are TEXT everywhere. Times of day that the
 -- attendance engine compares as text ('HH:MM') are TEXT.
+--
+-- The PostgreSQL schema is made from this text (db/schema_postgres.cpp):
+-- INTEGER becomes BIGINT (SQLite's integers are 64-bit), DOUBLE double
+-- precision, DATE and DATETIME timestamp(0), INTEGER PRIMARY KEY an identity
+-- key, COLLATE NOCASE a case-insensitive collation; indexes and views stay as
+-- written.
 
 -- Controllers. protocol: 2 UDP, 3 serial (0 and 1 are never selected).
 CREATE TABLE MJ_HARDWARE_MJKZQCS (

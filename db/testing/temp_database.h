@@ -1,44 +1,31 @@
-// A fresh database with the reference schema in a new temporary folder, for
-// tests of every module; the folder goes with the object.
+// A fresh database with the reference schema for tests of every module, on
+// the provider the test run names (a SQLite file in a temporary folder, or a
+// schema of its own on the PostgreSQL test server); it goes with the object.
 #pragma once
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "db/schema.h"
+#include "platform/dataaccess/testing/scratch_database.h"
 
 namespace zentu::db::testing {
 
 class TempDatabase {
  public:
-  // The folder is named after `purpose`; the database file is `fileName` in it.
-  // Memory-backed (/dev/shm) when the machine has it: the engines commit every
-  // statement on its own, and a disk sync each would dominate a test's time.
-  explicit TempDatabase(const std::string& purpose = "db", const std::string& fileName = "zentu.db") {
-    std::string pattern =
-        std::string(access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp") + "/zentu-" + purpose + "-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), pattern);
-    folder_ = pattern;
-    path_ = folder_ + "/" + fileName;
-    createSchema(path_);
+  // The folder is named after `purpose`; a SQLite database is `fileName` in it.
+  explicit TempDatabase(const std::string& purpose = "db", const std::string& fileName = "zentu.db")
+      : scratch_(purpose, fileName) {
+    createSchema(scratch_.location());
   }
-  ~TempDatabase() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  TempDatabase(const TempDatabase&) = delete;
-  TempDatabase& operator=(const TempDatabase&) = delete;
 
-  const std::string& folder() const { return folder_; }
-  const std::string& path() const { return path_; }
-  std::string connectionString() const { return connectionStringFor(path_); }
+  const std::string& folder() const { return scratch_.folder(); }
+  // The database file, or the server's connection string: what createSchema,
+  // generateSample and connectionStringFor take.
+  const std::string& path() const { return scratch_.location(); }
+  const std::string& connectionString() const { return scratch_.connectionString(); }
+  bool onServer() const { return scratch_.onServer(); }
 
  private:
-  std::string folder_, path_;
+  dataaccess::testing::ScratchDatabase scratch_;
 };
 
 }  // namespace zentu::db::testing

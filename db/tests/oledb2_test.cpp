@@ -150,10 +150,14 @@ TEST_F(Layer, OpensSelectionsTablesAndViewsAndRefusesUnknownOptions) {
 
 TEST_F(Layer, NullEmptyAndMismatchedReadings) {
   db_.Execute("insert into KAOQ_DATA(gzkh,date8,time8,coding,deal) values('123',null,'08:00',null,0)");
-  db_.Execute("insert into KAOQ_DATA(gzkh,date8,time8,coding,deal) values('124','', '08:01','',0)");
+  // A zero-length text in a number or date column exists on SQLite only: a
+  // server's typed columns refuse it.
+  const int rowCount = temp_.onServer() ? 1 : 2;
+  if (rowCount == 2)
+    db_.Execute("insert into KAOQ_DATA(gzkh,date8,time8,coding,deal) values('124','', '08:01','',0)");
   CADORecordset rs(&db_);
   rs.Open("select coding,date8,time8,gzkh from KAOQ_DATA order by id");
-  for (int row = 0; row < 2; ++row, rs.MoveNext()) {
+  for (int row = 0; row < rowCount; ++row, rs.MoveNext()) {
     SCOPED_TRACE(row);
     long coding = 99;
     EXPECT_TRUE(rs.FieldValue("coding", coding));
@@ -312,7 +316,8 @@ TEST_F(Layer, ErrorTextsNameTheStatementOrConnection) {
     EXPECT_EQ(rs.GetLastError(), 0x80040E14u);
     EXPECT_EQ(rs.GetLastErrorString(),
               "Query = " + query + "\nCADORecordset Error\n\tCode = 80040e14\n\tCode meaning = IDispatch error #3092\n"
-              "\tSource = SQLite\n\tDescription = " + e.GetErrorMessage() + "\n");
+              "\tSource = " + std::string(temp_.onServer() ? "PostgreSQL" : "SQLite") +
+                  "\n\tDescription = " + e.GetErrorMessage() + "\n");
   }
   EXPECT_THROW(db_.Execute("update NO_TABLE set a=1"), CADOException);
   EXPECT_EQ(db_.GetLastErrorString().rfind("Connection String = " + temp_.connectionString() +
@@ -329,6 +334,16 @@ TEST_F(Layer, ErrorTextsNameTheStatementOrConnection) {
   EXPECT_THROW(missing.Execute("delete from XJ_CONFIG"), CADOException);
   CADORecordset onClosed(&missing);
   EXPECT_THROW(onClosed.Open("select * from XJ_CONFIG"), CADOException);
+
+  // A server that cannot be reached is named; its password never is.
+  CADODatabase down;
+  const std::string server =
+      "Provider=PostgreSQL;Host=/nonexistent/socket;Port=5999;Database=site;User ID=clerk;Password=s3cret;";
+  EXPECT_THROW(down.Open(server), CADOException);
+  EXPECT_EQ(down.GetLastErrorString().find("s3cret"), std::string::npos) << down.GetLastErrorString();
+  EXPECT_NE(down.GetLastErrorString().find("Password=***"), std::string::npos);
+  EXPECT_NE(down.GetLastErrorString().find("clerk@/nonexistent/socket:5999/site"), std::string::npos)
+      << down.GetLastErrorString();
 }
 
 TEST_F(Layer, ReopenKeepsTheLastConnectionString) {

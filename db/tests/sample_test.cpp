@@ -15,7 +15,12 @@ std::string dump(const std::string& connectionString) {
   CADODatabase db;
   db.Open(connectionString);
   CADORecordset tables(&db), rows(&db);
-  tables.Open("select name from sqlite_master where type='table' and name not like 'sqlite%' order by name");
+  // The catalogue differs by provider; the tables it lists are the same.
+  if (zentu::dataaccess::testing::testsUsePostgres())
+    tables.Open("select table_name as name from information_schema.tables where table_schema=current_schema() "
+                "and table_type='BASE TABLE' order by 1");
+  else
+    tables.Open("select name from sqlite_master where type='table' and name not like 'sqlite%' order by name");
   std::string out;
   for (; !tables.IsEOF(); tables.MoveNext()) {
     std::string table;

@@ -360,8 +360,15 @@ TEST(PatrolEvaluation, ADatabaseErrorStopsTheRunAndLeavesTheDayUnderWayAsItWas) 
       db.exec("insert into XJ_RESULT(gzbhid,begindate,begintime,lineid,mjjbh,linelistid,result) values(" +
               std::to_string(holder) + ",'" + day + " 00:00:00','" + day + " 08:05:00',1,11,1,9)");
   // Writing the second day's row of card holder 1 fails.
-  db.exec("create trigger patrol_fault before insert on XJ_RESULT when new.gzbhid=1 and "
-          "new.begindate like '2024-03-05%' begin select raise(abort,'disk on fire'); end");
+  if (db.onServer()) {
+    db.exec("create function patrol_fault() returns trigger language plpgsql as $$ begin "
+            "if new.gzbhid=1 and new.begindate::date = date '2024-03-05' then raise exception 'disk on fire'; "
+            "end if; return new; end $$");
+    db.exec("create trigger patrol_fault before insert on XJ_RESULT for each row execute function patrol_fault()");
+  } else {
+    db.exec("create trigger patrol_fault before insert on XJ_RESULT when new.gzbhid=1 and "
+            "new.begindate like '2024-03-05%' begin select raise(abort,'disk on fire'); end");
+  }
 
   const int markedBefore = db.punch(1, 11, "2024-03-05 08:05:00", 1);
   EXPECT_EQ(runPatrol(db, 1, 0, "2024-03-04", "2024-03-06"), RunOutcome::Failed);

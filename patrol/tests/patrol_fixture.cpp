@@ -12,29 +12,48 @@ namespace patrol_test {
 
 using zentu::strprintf;
 
-PatrolDb::PatrolDb() : files_("patrol", "patrol.db"), connection_(files_.connectionString()) {
-  if (sqlite3_open(files_.path().c_str(), &db_) != SQLITE_OK) ADD_FAILURE() << "cannot open " << files_.path();
+namespace {
+
+// A value as a number (NULL reads as 0) and as text (NULL reads as empty; a
+// date as its canonical text).
+int64_t number(const zentu::dataaccess::Value& v) {
+  using zentu::dataaccess::Value;
+  if (v.kind == Value::Double) return static_cast<int64_t>(v.real);
+  if (v.kind == Value::Text) return std::atoll(v.text.c_str());
+  return v.integer;
 }
 
-PatrolDb::~PatrolDb() { sqlite3_close(db_); }
+std::string text(const zentu::dataaccess::Value& v) {
+  using zentu::dataaccess::Value;
+  if (v.kind == Value::Int16 || v.kind == Value::Int32 || v.kind == Value::Int64) return std::to_string(v.integer);
+  return v.text;
+}
+
+}  // namespace
+
+PatrolDb::PatrolDb() : files_("patrol", "patrol.db"), connection_(files_.connectionString()) {
+  db_ = zentu::dataaccess::openConnection(connection_);
+}
+
+PatrolDb::~PatrolDb() = default;
 
 void PatrolDb::exec(const std::string& sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-    ADD_FAILURE() << sql << ": " << (error ? error : "?");
-    sqlite3_free(error);
+  try {
+    db_->execute(sql);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << sql << ": " << e.what();
   }
 }
 
 int PatrolDb::scalarInt(const std::string& sql) {
-  sqlite3_stmt* st = nullptr;
-  int value = -999;
-  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-    value = sqlite3_column_int(st, 0);
-  else
-    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db_);
-  sqlite3_finalize(st);
-  return value;
+  try {
+    auto rows = db_->query(sql);
+    if (rows->rowCount() > 0) return static_cast<int>(number(rows->field(0)));
+    ADD_FAILURE() << sql << ": no row";
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << sql << ": " << e.what();
+  }
+  return -999;
 }
 
 void PatrolDb::config(int onTime, int lostTime) {
@@ -62,15 +81,15 @@ void PatrolDb::task(int holder, int line, const std::string& firstDay, const std
                     const std::string& begin, const std::string& end) {
   // Times of day are date-times on the base day of the date type.
   exec(strprintf("insert into XJ_TASK(gzbhid,lineid,begindate,enddate,begintime,endtime) "
-                 "values(%d,%d,'%s 00:00:00','%s 00:00:00','1899-12-30 %s:00','1899-12-30 %s:00')",
+                 "values(%d,%d,#%s 00:00:00#,#%s 00:00:00#,#1899-12-30 %s:00#,#1899-12-30 %s:00#)",
                  holder, line, firstDay.c_str(), lastDay.c_str(), begin.c_str(), end.c_str()));
 }
 
 int PatrolDb::punch(int holder, int controller, const std::string& moment, int xjdeal) {
   exec(strprintf("insert into MJ_RECORD_SKSJ(gzbhid,card,date_time,mjjbh,mjjjh,mjkzqbh,coding,jcbz,hfbz,flag,xjdeal) "
-                 "values(%d,'%d','%s',%d,1,1,1,0,0,0,%d)",
+                 "values(%d,'%d',#%s#,%d,1,1,1,0,0,0,%d)",
                  holder, 1000 + holder, moment.c_str(), controller, xjdeal));
-  return static_cast<int>(sqlite3_last_insert_rowid(db_));
+  return scalarInt("select max(bh) from MJ_RECORD_SKSJ");
 }
 
 int PatrolDb::xjdeal(int bh) { return scalarInt(strprintf("select xjdeal from MJ_RECORD_SKSJ where bh=%d", bh)); }
@@ -79,33 +98,28 @@ int PatrolDb::resultCount() { return scalarInt("select count(*) from XJ_RESULT")
 
 std::vector<ResultRow> PatrolDb::results(int holder) {
   std::vector<ResultRow> rows;
-  sqlite3_stmt* st = nullptr;
   const std::string sql = strprintf(
       "select gzbhid,begindate,begintime,endtime,realtime,lineid,mjjbh,linelistid,result from XJ_RESULT "
       "where gzbhid=%d order by begindate,begintime,linelistid",
       holder);
-  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << sqlite3_errmsg(db_);
-    return rows;
+  try {
+    auto set = db_->query(sql);
+    for (; !set->isEOF(); set->moveNext()) {
+      ResultRow r;
+      r.holder = static_cast<int>(number(set->field(0)));
+      r.begindate = text(set->field(1));
+      r.begintime = text(set->field(2));
+      r.endtime = text(set->field(3));
+      r.realtime = text(set->field(4));
+      r.lineid = static_cast<int>(number(set->field(5)));
+      r.mjjbh = static_cast<int>(number(set->field(6)));
+      r.linelistid = static_cast<int>(number(set->field(7)));
+      r.result = static_cast<int>(number(set->field(8)));
+      rows.push_back(r);
+    }
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << sql << ": " << e.what();
   }
-  auto text = [&](int column) {
-    const unsigned char* t = sqlite3_column_text(st, column);
-    return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
-  };
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    ResultRow r;
-    r.holder = sqlite3_column_int(st, 0);
-    r.begindate = text(1);
-    r.begintime = text(2);
-    r.endtime = text(3);
-    r.realtime = text(4);
-    r.lineid = sqlite3_column_int(st, 5);
-    r.mjjbh = sqlite3_column_int(st, 6);
-    r.linelistid = sqlite3_column_int(st, 7);
-    r.result = sqlite3_column_int(st, 8);
-    rows.push_back(r);
-  }
-  sqlite3_finalize(st);
   return rows;
 }
 

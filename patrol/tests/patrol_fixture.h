@@ -1,13 +1,13 @@
-// A fresh management database with the reference schema in a temporary
-// folder, filled and inspected through SQLite directly so that the fixture does
-// not depend on the code under test.
+// A fresh management database with the reference schema on the run's
+// provider, filled and inspected through the data-access service directly (not
+// the engines' layer) so that the fixture does not depend on the code under test.
 #pragma once
-#include <sqlite3.h>
-
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "db/testing/temp_database.h"
+#include "platform/dataaccess/connection.h"
 
 namespace patrol_test {
 
@@ -23,8 +23,9 @@ class PatrolDb {
   ~PatrolDb();
 
   const std::string& connectionString() const { return connection_; }
+  bool onServer() const { return files_.onServer(); }
 
-  // Runs SQL on the file directly; fails the test on error.
+  // Runs SQL on the database directly; fails the test on error.
   void exec(const std::string& sql);
   int scalarInt(const std::string& sql);
 
@@ -48,7 +49,7 @@ class PatrolDb {
  private:
   zentu::db::testing::TempDatabase files_;
   std::string connection_;
-  sqlite3* db_ = nullptr;
+  std::unique_ptr<zentu::dataaccess::Connection> db_;
 };
 
 // "YYYY-MM-DD HH:MM:SS" of the local time now.

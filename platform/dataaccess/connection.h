@@ -49,12 +49,18 @@ class Connection {
 };
 
 // Opens the database a connection string names. A missing file is an error,
-// never a new empty database. Throws Error.
+// never a new empty database; a server that cannot be reached or refuses the
+// login is an error naming the server. Throws Error.
 std::unique_ptr<Connection> openConnection(std::string_view connectionString, int timeoutSeconds = 0);
 
 // Creates a new database file (it must not exist) and runs a script of
 // statements in the engine's own dialect in it. Throws Error.
 void createDatabaseFile(const std::string& path, std::string_view script);
+
+// Runs a script of statements in the server's own dialect (no translation) in
+// one transaction on an existing PostgreSQL database: all of it or none of it.
+// Throws Error.
+void runServerScript(std::string_view connectionString, std::string_view script);
 
 // The value as its column stores it: a date column holds the canonical date
 // text, whatever form the value came in (text in any form the dialect reads, a

@@ -135,7 +135,8 @@ bool isName(const Token& t) { return t.kind == Kind::Word || t.kind == Kind::Bra
 
 }  // namespace
 
-std::string translateJetSql(std::string_view jetSql) {
+std::string translateJetSql(std::string_view jetSql, SqlTarget target) {
+  const bool postgres = target == SqlTarget::PostgreSQL;
   std::vector<Token> tokens = tokenize(jetSql);
 
   // Subqueries in FROM without an alias get one.
@@ -160,6 +161,9 @@ std::string translateJetSql(std::string_view jetSql) {
   struct Scope {
     int depth;
     std::string limit;
+    bool ordered = false;  // an ORDER BY of this select itself
+    // Within that ORDER BY list: the current item is descending / names its NULLs.
+    bool itemDesc = false, itemNulls = false;
   };
   std::vector<Scope> scopes;
   std::string out;
@@ -169,11 +173,27 @@ std::string translateJetSql(std::string_view jetSql) {
     if (!out.empty() && !text.empty() && out.back() == '-' && text.front() == '-') out.push_back(' ');
     out += text;
   };
+  auto trimEnd = [&] {
+    while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back()))) out.pop_back();
+  };
+  // The dialect sorts NULL before every value; the server after. Each item of
+  // an ORDER BY says where its NULLs go unless it says so itself.
+  auto endOrderItem = [&](Scope& scope) {
+    if (postgres && scope.ordered && !scope.itemNulls) {
+      trimEnd();
+      out += scope.itemDesc ? " NULLS LAST" : " NULLS FIRST";
+    }
+    scope.itemDesc = scope.itemNulls = false;
+  };
   auto closeScopes = [&](int atDepth) {
     while (!scopes.empty() && scopes.back().depth >= atDepth) {
+      endOrderItem(scopes.back());
       if (!scopes.back().limit.empty()) {
-        while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back()))) out.pop_back();
-        out += " LIMIT " + scopes.back().limit;
+        trimEnd();
+        if (postgres && scopes.back().ordered)
+          out += " FETCH FIRST " + scopes.back().limit + " ROWS WITH TIES";
+        else
+          out += " LIMIT " + scopes.back().limit;
       }
       scopes.pop_back();
     }
@@ -181,9 +201,11 @@ std::string translateJetSql(std::string_view jetSql) {
   for (size_t i = 0; i < tokens.size(); ++i) {
     const Token& t = tokens[i];
     switch (t.kind) {
-      case Kind::Bracket:
-        emit(quoteName(std::string_view(t.text).substr(1, t.text.size() - 2)));
+      case Kind::Bracket: {
+        std::string inner = t.text.substr(1, t.text.size() - 2);
+        emit(quoteName(postgres ? lower(inner) : inner));
         break;
+      }
       case Kind::Date: {
         std::string inner = t.text.substr(1, t.text.size() - 2);
         auto value = parseJetDateTime(inner);
@@ -194,7 +216,7 @@ std::string translateJetSql(std::string_view jetSql) {
       case Kind::Word: {
         if (isWord(t, "select")) {
           closeScopes(depth);
-          scopes.push_back({depth, ""});
+          scopes.push_back({depth, "", false, false, false});
           emit(t.text);
           size_t j = nextSolid(tokens, i + 1);
           if (j < tokens.size() && (isWord(tokens[j], "distinct") || isWord(tokens[j], "all"))) {
@@ -216,8 +238,29 @@ std::string translateJetSql(std::string_view jetSql) {
           while (prev > 0 && tokens[prev - 1].kind == Kind::Space) --prev;
           bool call = next < tokens.size() && tokens[next].text == "(";
           bool qualifiedOrAlias = prev > 0 && (tokens[prev - 1].text == "." || isWord(tokens[prev - 1], "as"));
-          emit(call || qualifiedOrAlias ? t.text : t.text + "()");
+          if (qualifiedOrAlias) {
+            emit(t.text);
+          } else if (!postgres) {
+            emit(call ? t.text : t.text + "()");
+          } else {
+            // The server's now() is a time with zone and fractions; the
+            // dialect's is local time in whole seconds.
+            size_t close = call ? nextSolid(tokens, next + 1) : i;
+            if (call && (close >= tokens.size() || tokens[close].text != ")")) {
+              emit(t.text);
+              break;
+            }
+            emit("date_trunc('second', LOCALTIMESTAMP)");
+            i = close;
+          }
           break;
+        }
+        if (isWord(t, "order") && !scopes.empty() && scopes.back().depth == depth &&
+            isWord(tokens[nextSolid(tokens, i + 1) < tokens.size() ? nextSolid(tokens, i + 1) : i], "by"))
+          scopes.back().ordered = true;
+        if (!scopes.empty() && scopes.back().depth == depth && scopes.back().ordered) {
+          if (isWord(t, "desc")) scopes.back().itemDesc = true;
+          if (isWord(t, "nulls")) scopes.back().itemNulls = true;
         }
         emit(t.text);
         break;
@@ -230,6 +273,8 @@ std::string translateJetSql(std::string_view jetSql) {
           --depth;
         } else if (t.text == ";" && depth == 0) {
           closeScopes(0);
+        } else if (t.text == "," && !scopes.empty() && scopes.back().depth == depth) {
+          endOrderItem(scopes.back());
         }
         emit(t.text);
         break;

@@ -1,14 +1,24 @@
-// Turns a statement written in the Jet/Access dialect into standard SQL that an
-// embedded engine accepts. Pure text work: no engine is called here, so another
-// target can reuse it.
+// Turns a statement written in the Jet/Access dialect into the SQL of one
+// engine. Pure text work: the statement is read once into tokens and written
+// out for the target; no engine is called here.
 //
-//   #date#           -> 'YYYY-MM-DD HH:MM:SS' (the canonical text of date columns)
-//   select top n ... -> select ... LIMIT n (at the end of that select's scope)
-//   now              -> now()   (a bare now is a call in the dialect)
-//   [name]           -> "name"
+//                       SQLite                       PostgreSQL
+//   #date#           -> 'YYYY-MM-DD HH:MM:SS'          (same; the literal takes its
+//                                                       column's type, timestamp or text)
+//   select top n ... -> select ... LIMIT n           ... FETCH FIRST n ROWS WITH TIES
+//                       (at the end of that select's    when the select orders its rows
+//                       scope)                          (top keeps ties), else LIMIT n
+//   now              -> now()                        date_trunc('second', LOCALTIMESTAMP)
+//   [name]           -> "name"                       "name" in lower case (names are
+//                                                       created unquoted, so folded)
+//   order by a, b desc -> (same)                     order by a NULLS FIRST, b desc NULLS LAST
+//                                                       (NULL sorts first, as in the dialect)
 //   from (subquery)  -> from (subquery) as zentu_subN when it has no alias
 //   --               -> - -     (the dialect has no comments: "-%d" with a
 //                                negative value is a double negation)
+//
+// The dialect's functions (datediff, dateadd, clng, cdbl) keep their names:
+// the SQLite provider registers them, the PostgreSQL schema creates them.
 #pragma once
 #include <stdexcept>
 #include <string>
@@ -21,9 +31,11 @@ class TranslationError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+enum class SqlTarget { SQLite, PostgreSQL };
+
 // Throws TranslationError for an unterminated text, name or date constant and
 // for a date constant that is not a date.
-std::string translateJetSql(std::string_view jetSql);
+std::string translateJetSql(std::string_view jetSql, SqlTarget target = SqlTarget::SQLite);
 
 // The table a "select ... from TABLE [alias] [where|order|group ...]" reads,
 // without quotes or brackets; empty when the statement reads more than one

@@ -8,6 +8,7 @@
 
 #include "platform/dataaccess/connection.h"
 #include "platform/dataaccess/connection_string.h"
+#include "platform/dataaccess/providers.h"
 #include "platform/dataaccess/error.h"
 #include "platform/dataaccess/jet_datetime.h"
 #include "platform/dataaccess/jet_translator.h"
@@ -266,11 +267,7 @@ bool fileExists(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<Connection> openConnection(std::string_view connectionString, int timeoutSeconds) {
-  ConnectionTarget target = parseConnectionString(connectionString);
-  if (target.provider != Provider::SQLite)
-    throw Error(codes::kProviderNotFound, "zentu.dataaccess.Connection",
-                "Provider cannot be found: '" + target.providerName + "'.");
+std::unique_ptr<Connection> openSqliteConnection(const ConnectionTarget& target, int timeoutSeconds) {
   if (target.dataSource.empty())
     throw Error(codes::kInvalidArgument, "zentu.dataaccess.Connection", "The connection string names no Data Source.");
   if (!fileExists(target.dataSource))

@@ -61,10 +61,18 @@ TEST_F(JobTest, FailedClearStillZeroesTheRowCountersAndStopsJob51) {
 
 TEST_F(JobTest, UnusableConnectionOrLinkEndsWithMinusTheJobCode) {
   const std::string path = db.folder() + "/zentu.db";
-  // The longest connection string a job takes, padded with "./" path steps.
-  std::string longest = "Provider=SQLite;Data Source=" + db.folder() + "/";
-  while (longest.size() + 2 + 8 <= kMaxConnectionString) longest += "./";
-  longest += std::string(kMaxConnectionString - longest.size() - 8, '/') + "zentu.db";
+  // The longest connection string a job takes, padded with "./" path steps
+  // (on a server, with a longer application name).
+  std::string longest;
+  if (db.onServer()) {
+    longest = db.connectionString() + "&application_name=";
+    ASSERT_LT(longest.size(), kMaxConnectionString);
+    longest += std::string(kMaxConnectionString - longest.size(), 'z');
+  } else {
+    longest = "Provider=SQLite;Data Source=" + db.folder() + "/";
+    while (longest.size() + 2 + 8 <= kMaxConnectionString) longest += "./";
+    longest += std::string(kMaxConnectionString - longest.size() - 8, '/') + "zentu.db";
+  }
   ASSERT_EQ(longest.size(), kMaxConnectionString);
 
   struct Case {

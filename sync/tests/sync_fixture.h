@@ -29,6 +29,7 @@ class TempDatabase {
   ~TempDatabase();
   const std::string& connectionString() const { return connectionString_; }
   const std::string& folder() const { return files_.folder(); }
+  bool onServer() const { return files_.onServer(); }
   void exec(const std::string& sql);
   // First column of the first row; 0 or "" when there is none.
   long number(const std::string& sql);

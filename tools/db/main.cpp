@@ -25,7 +25,7 @@ namespace {
 namespace cli = zentu::cli;
 
 const char kHelp[] =
-    "Usage: zentu-db init FILE [--sample N] [--punches] [--first-day YYYY-MM-DD] [--days N]\n"
+    "Usage: zentu-db init FILE|SERVER [--sample N] [--punches] [--first-day YYYY-MM-DD] [--days N]\n"
     "       zentu-db sql [--csv | --json] CONNECTION-STRING STATEMENT\n"
     "       zentu-db --help | --version | init --help | sql --help\n"
     "\n"
@@ -34,11 +34,15 @@ const char kHelp[] =
     "Exit status: 0 done, 1 a database error, 2 bad arguments.\n";
 
 const char kInitHelp[] =
-    "Usage: zentu-db init FILE [--sample N] [--punches] [--first-day YYYY-MM-DD] [--days N]\n"
+    "Usage: zentu-db init FILE|SERVER [--sample N] [--punches] [--first-day YYYY-MM-DD] [--days N]\n"
     "\n"
     "Creates FILE (it must not exist) with the reference schema of the management\n"
     "database. The file is built under a temporary name beside FILE and appears\n"
     "only when complete: a failure leaves no FILE behind.\n"
+    "SERVER is a PostgreSQL connection string (\"Provider=PostgreSQL;Host=…;Port=…;\n"
+    "Database=…;User ID=…;Password=…\" or \"postgresql://user@host:port/database\") naming an\n"
+    "existing database: the schema is created in it in one transaction, and a database\n"
+    "that holds it already is refused.\n"
     "  --sample N      also fill it with the deterministic sample: N employees, controllers\n"
     "                  10001 (UDP, 127.0.0.1) and 10002 (serial, COM1), doors, permissions,\n"
     "                  time scales, holidays, shifts, schedules, leave and patrol tasks\n"
@@ -53,7 +57,8 @@ const char kSqlHelp[] =
     "datediff, dateadd, clng, cdbl) through the database layer. A selection prints its\n"
     "rows as a table under a header row (NULL for a missing value); any other statement\n"
     "prints the number of rows it changed. CONNECTION-STRING is \"Provider=SQLite;Data\n"
-    "Source=FILE\" (the Jet and ACE provider names open the same file) or a file path.\n"
+    "Source=FILE\" (the Jet and ACE provider names open the same file), a file path, or a\n"
+    "PostgreSQL server: \"Provider=PostgreSQL;Host=…;Database=…\" or \"postgresql://…\".\n"
     "  --csv    a selection as comma-separated values (RFC 4180; NULL is an empty field)\n"
     "  --json   a selection as a JSON array of objects keyed by column (NULL is null);\n"
     "           any other statement as {\"rowsAffected\": N}\n"
@@ -118,6 +123,19 @@ int init(int argc, char** argv) {
     }
   }
   if (path.empty()) cli::usageError(kInit, "no FILE given");
+  if (zentu::db::isConnectionString(path)) {
+    // A server's database: the schema goes in in one transaction, then the
+    // sample in another.
+    try {
+      zentu::db::createSchema(path);
+      if (sample) zentu::db::generateSample(path, options);
+    } catch (const oledb2::CADOException& e) {
+      return databaseFailure(e.GetErrorMessage());
+    } catch (const std::exception& e) {
+      return databaseFailure(e.what());
+    }
+    return 0;
+  }
   if (exists(path)) return databaseFailure("database file '" + path + "' already exists");
 
   // Built under a name of its own and linked into place only when complete, so
@@ -204,7 +222,7 @@ int sql(int argc, char** argv) {
   if (operands.size() > 2)
     cli::usageError(kSql, "unexpected argument " + cli::quoted(operands[2]) + " (quote the statement as one argument)");
   std::string connection = operands[0];
-  if (connection.find('=') == std::string::npos) connection = zentu::db::connectionStringFor(connection);
+  connection = zentu::db::connectionStringFor(connection);
   const std::string& statement = operands[1];
 
   oledb2::CADODatabase db;

@@ -36,6 +36,31 @@ TEST(JetTranslator, RewritesTheDialect) {
   for (const Case& c : cases) EXPECT_EQ(translateJetSql(c.jet), c.sql) << c.jet;
 }
 
+// One parse, a target per engine: what the server is given where it differs.
+TEST(JetTranslator, WritesForPostgreSQL) {
+  struct Case {
+    const char* jet;
+    const char* sql;
+  } cases[] = {
+      {"select top 1 * from kaoq_result", "select * from kaoq_result LIMIT 1"},
+      {"SELECT TOP 5 a from t order by a desc",
+       "SELECT a from t order by a desc NULLS LAST FETCH FIRST 5 ROWS WITH TIES"},
+      {"select a from t where b=(select top 1 c from u order by c) and d>0",
+       "select a from t where b=(select c from u order by c NULLS FIRST FETCH FIRST 1 ROWS WITH TIES) and d>0"},
+      {"select top 2 a from (select a from t order by a)",
+       "select a from (select a from t order by a NULLS FIRST) as zentu_sub1 LIMIT 2"},
+      {"select a,b from t order by abs(a-b) desc, b, max(a,1) nulls last",
+       "select a,b from t order by abs(a-b) desc NULLS LAST, b NULLS FIRST, max(a,1) nulls last"},
+      {"insert into r(x,t) values(1,now)", "insert into r(x,t) values(1,date_trunc('second', LOCALTIMESTAMP))"},
+      {"select now() from t", "select date_trunc('second', LOCALTIMESTAMP) from t"},
+      {"select t.now from t", "select t.now from t"},
+      {"select [MJJZBH], [id] from v where [Id]>3", "select \"mjjzbh\", \"id\" from v where \"id\">3"},
+      {"select * from t where d=#2026-3-5 8:7:9#", "select * from t where d='2026-03-05 08:07:09'"},
+      {"select dateadd('n',--5,#2026-03-05#)", "select dateadd('n',- -5,'2026-03-05 00:00:00')"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(translateJetSql(c.jet, SqlTarget::PostgreSQL), c.sql) << c.jet;
+}
+
 TEST(JetTranslator, RefusesMalformedConstants) {
   const char* bad[] = {"select * from t where d=#2026-02-30#", "select * from t where d=#2026-03-05",
                        "select 'open from t", "select [open from t", "select * from t where d=#not a date#"};
