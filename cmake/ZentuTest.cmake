@@ -54,7 +54,7 @@ function(zentu_add_test)
       gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 TEST_PREFIX "postgres."
         PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "ZENTU_BINARY_DIR=${CMAKE_BINARY_DIR}"
                    ENVIRONMENT_MODIFICATION "ZENTU_TEST_PROVIDER=set:postgresql"
-                   LABELS "postgres" SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+                   LABELS "postgres" SKIP_REGULAR_EXPRESSION "no PostgreSQL server")
     endif()
   endif()
 endfunction()

@@ -13,7 +13,11 @@ that creates every object by ProgID through the runtime:
   4. runs the attendance engine (fixed hours and shifts) and the patrol engine;
   5. prints a summary and writes an HTML report.
 
-Usage: demo.py --build BUILD_DIR [--quick] [--workdir DIR]
+The database is a SQLite file in the work folder, or a PostgreSQL server:
+--postgres starts a throwaway cluster for the run (Debian's postgresql package)
+and removes it afterwards, --database URL uses an existing, empty database.
+
+Usage: demo.py --build BUILD_DIR [--quick] [--workdir DIR] [--postgres | --database URL]
 Exit status 0 when every step succeeded.
 """
 import argparse
@@ -25,7 +29,6 @@ import random
 import shutil
 import signal
 import socket
-import sqlite3
 import subprocess
 import sys
 import time
@@ -35,7 +38,10 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "clients", "python"))
 sys.path.insert(0, HERE)
 
+import dbconn  # noqa: E402
 import report  # noqa: E402
+
+THROWAWAY_POSTGRES = os.path.join(ROOT, "tools", "db", "throwaway-postgres")
 
 UDP_CODING, SERIAL_CODING = 10001, 10002
 UDP_PORT, SYNC_LOCAL_PORT, DEVICE_LOCAL_PORT = 4000, 8839, 8840
@@ -384,6 +390,11 @@ def main():
     parser.add_argument("--build", required=True, help="build directory")
     parser.add_argument("--quick", action="store_true", help="fewer employees and days (for tests)")
     parser.add_argument("--workdir", default=os.path.join(ROOT, "out", "demo"))
+    where = parser.add_mutually_exclusive_group()
+    where.add_argument("--postgres", action="store_true",
+                       help="run on a throwaway PostgreSQL cluster started for the run")
+    where.add_argument("--database", metavar="URL",
+                       help="run on an empty PostgreSQL database (postgresql://… or Provider=PostgreSQL;…)")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     work = os.path.abspath(args.workdir)
@@ -391,6 +402,7 @@ def main():
     last = (dt.date.fromisoformat(first) + dt.timedelta(days=days - 1)).isoformat()
     console = Console()
     sims = []
+    cluster = None
 
     def on_signal(signum, frame):
         raise KeyboardInterrupt
@@ -414,10 +426,15 @@ def main():
         out = run_tool([os.path.join(build, "bin", "zentu-regsvr"), os.path.join(build, "lib", "libzentu.so")], env,
                        "registration")
         console.info(out.strip().splitlines()[0] if out.strip() else "registered libzentu.so")
-        db_path = os.path.join(work, "zentu.db")
+        if args.postgres:
+            cluster = os.path.join(work, "postgres")
+            db_path = run_tool([THROWAWAY_POSTGRES, "start", cluster], env, "starting a PostgreSQL cluster").strip()
+            console.info(f"PostgreSQL cluster in {cluster}, reached through its socket only")
+        else:
+            db_path = args.database or os.path.join(work, "zentu.db")
         run_tool([os.path.join(build, "bin", "zentu-db"), "init", db_path, "--sample", str(employees),
                   "--first-day", first, "--days", str(days)], env, "creating the sample database")
-        cs = f"Provider=SQLite;Data Source={db_path}"
+        cs = db_path if dbconn.is_server(db_path) else f"Provider=SQLite;Data Source={db_path}"
         console.info(f"sample database {db_path}: {employees} employees, {first} to {last}")
         sim_program = os.path.join(build, "bin", "zentu-simulator")
         udp_sim = Simulator(sim_program, os.path.join(work, "udp-controller.json"),
@@ -429,7 +446,7 @@ def main():
             sim.start()
         console.info(f"controller {UDP_CODING} on UDP {udp_sim.endpoint}; controller {SERIAL_CODING} on "
                      f"{serial_sim.endpoint} as COM1")
-        db = sqlite3.connect(db_path)
+        db = dbconn.connect(db_path)
 
         console.step("1. Clocks, versions and parameters (Zentu.AccessControl.Udp / .Com)")
         now = zentu.CreateObject("Zentu.DateTimeWeek")
@@ -537,6 +554,8 @@ def main():
     finally:
         for sim in sims:
             sim.stop()
+        if cluster:
+            subprocess.run([THROWAWAY_POSTGRES, "stop", cluster], capture_output=True)
 
 
 if __name__ == "__main__":

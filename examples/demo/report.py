@@ -2,13 +2,14 @@
 into a printed summary and an HTML report.
 
 The report is an ordinary client of the database: it reads the result tables with
-Python's sqlite3 module, the same rows any management application would show.
+Python's sqlite3 module (psql on a PostgreSQL server), the same rows any management application would show.
 """
 import calendar
 import datetime as dt
 import html
-import sqlite3
 import unicodedata
+
+import dbconn
 
 # kaoq_result is written by position from column 7 on; these are the positions.
 POS_IN1, POS_IN1_STATUS, POS_OUT1, POS_OUT1_STATUS = 7, 8, 9, 10
@@ -61,7 +62,7 @@ def classify_day(row, names):
 
 def read_attendance(db_path):
     """Per employee: name, department and a {date: (status, overtime, row texts)} map."""
-    con = sqlite3.connect(db_path)
+    con = dbconn.connect(db_path)
     try:
         cur = con.execute("select * from kaoq_result order by gzbhid, stime")
         names = [d[0] for d in cur.description]
@@ -89,7 +90,7 @@ def read_attendance(db_path):
 
 def read_patrol(db_path):
     """Per line: counts of each result code."""
-    con = sqlite3.connect(db_path)
+    con = dbconn.connect(db_path)
     try:
         lines = {}
         for lineid, result, count in con.execute(

@@ -5,20 +5,44 @@ database, the simulated controllers' state and the process table.
 First it interrupts a run half-way and checks that no simulator outlives it; the
 full run that follows is then also the second run in the same work folder.
 
+With ZENTU_TEST_PROVIDER=postgresql both runs use a schema of their own on the
+server ZENTU_TEST_POSTGRES names (exit status 77, skipped, without one).
+
 Usage: test_demo.py BUILD_DIR WORK_DIR
 """
 import json
 import os
 import signal
-import sqlite3
 import subprocess
 import sys
 import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import dbconn  # noqa: E402
+
 BUILD, WORK = sys.argv[1], sys.argv[2]
 DEMO = [sys.executable, os.path.join(HERE, "demo.py"), "--build", BUILD, "--quick", "--workdir", WORK]
+SERVER = os.environ.get("ZENTU_TEST_POSTGRES", "") if os.environ.get("ZENTU_TEST_PROVIDER") == "postgresql" else None
+SCHEMAS = []
+
+
+def demo_on_fresh_database():
+    """The demo's command on a new database: its work folder's file, or a new schema on the server."""
+    if SERVER is None:
+        return list(DEMO)
+    schema = f"zentu_demo_{os.getpid()}_{len(SCHEMAS) + 1}"
+    dbconn.ServerDatabase(SERVER).execute(f"drop schema if exists {schema} cascade; create schema {schema}")
+    SCHEMAS.append(schema)
+    url = SERVER + ("&" if "?" in SERVER else "?") + f"options=-csearch_path%3D{schema}"
+    return DEMO + ["--database", url]
+
+
+def database_of_last_run():
+    if SERVER is None:
+        return dbconn.connect(os.path.join(WORK, "zentu.db"))
+    return dbconn.ServerDatabase(SERVER + ("&" if "?" in SERVER else "?") + f"options=-csearch_path%3D{SCHEMAS[-1]}")
 
 
 def simulators_of(workdir):
@@ -39,7 +63,7 @@ class DemoTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         # An interrupted run: stop it once the controllers are up.
-        proc = subprocess.Popen(DEMO, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        proc = subprocess.Popen(demo_on_fresh_database(), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         for line in proc.stdout:
             if line.startswith("== 1."):
                 break
@@ -49,14 +73,16 @@ class DemoTest(unittest.TestCase):
         time.sleep(0.5)
         cls.stray_after_interrupt = simulators_of(WORK)
         # A complete run.
-        done = subprocess.run(DEMO, capture_output=True, text=True, timeout=900)
+        done = subprocess.run(demo_on_fresh_database(), capture_output=True, text=True, timeout=900)
         cls.rc, cls.output = done.returncode, done.stdout + done.stderr
         cls.stray_after_run = simulators_of(WORK)
-        cls.db = sqlite3.connect(os.path.join(WORK, "zentu.db"))
+        cls.db = database_of_last_run()
 
     @classmethod
     def tearDownClass(cls):
         cls.db.close()
+        for schema in SCHEMAS:
+            dbconn.ServerDatabase(SERVER).execute(f"drop schema if exists {schema} cascade")
 
     def state(self, name):
         with open(os.path.join(WORK, name), encoding="utf-8") as f:
@@ -102,11 +128,11 @@ class DemoTest(unittest.TestCase):
 
     def test_one_attendance_row_per_employee_and_day(self):
         employees = self.one("select count(*) from SYS_EMPLOYEE where bmid in (1,2,3)")
-        days = self.one("select count(distinct substr(stime,1,10)) from kaoq_result")
+        days = self.one("select count(distinct substr(cast(stime as text),1,10)) from kaoq_result")
         self.assertEqual(days, 7)
         self.assertEqual(self.one("select count(*) from kaoq_result"), employees * days)
-        self.assertEqual(self.one("select count(*) from (select gzbhid, substr(stime,1,10) from kaoq_result "
-                                  "group by 1, 2 having count(*) > 1)"), 0)
+        self.assertEqual(self.one("select count(*) from (select gzbhid, substr(cast(stime as text),1,10) from kaoq_result "
+                                  "group by 1, 2 having count(*) > 1) as twice"), 0)
         # Fixed-hours weekends are rest rows; shift days without a schedule say so.
         self.assertGreater(self.one("select count(*) from kaoq_result where isrest in (1,2)"), 0)
         self.assertGreater(self.one("select count(*) from kaoq_result where isrest=3"), 0)
@@ -114,11 +140,11 @@ class DemoTest(unittest.TestCase):
     def test_whole_day_leave_reaches_the_results(self):
         # The demo enters a whole day of leave and its swipes leave that day out, so
         # all four clock times of the day are covered by the leave.
-        whole_days = self.db.execute("select gzbhid, substr(date8,1,10) from KAOQ_QJCC "
+        whole_days = self.db.execute("select gzbhid, substr(cast(date8 as text),1,10) from KAOQ_QJCC "
                                      "where time8='08:00' and end_time8='17:00'").fetchall()
         self.assertTrue(whole_days)
         for emp, day in whole_days:
-            self.assertEqual(self.one("select qinjia from kaoq_result where gzbhid=? and substr(stime,1,10)=?",
+            self.assertEqual(self.one("select qinjia from kaoq_result where gzbhid=? and substr(cast(stime as text),1,10)=?",
                                       emp, day), 4, (emp, day))
         self.assertRegex(self.output, r"leave requests: \d+ ")
 
@@ -127,11 +153,11 @@ class DemoTest(unittest.TestCase):
         self.assertTrue(users)
         checkpoints = self.one("select count(*) from XJ_LINELIST")
         for user in users:
-            per_day = dict(self.db.execute("select substr(begindate,1,10), count(*) from XJ_RESULT where gzbhid=? "
+            per_day = dict(self.db.execute("select substr(cast(begindate as text),1,10), count(*) from XJ_RESULT where gzbhid=? "
                                            "group by 1", (user,)).fetchall())
             self.assertEqual(len(per_day), 7, user)
             free = [d for d, n in per_day.items()
-                    if self.one("select count(*) from XJ_RESULT where gzbhid=? and substr(begindate,1,10)=? "
+                    if self.one("select count(*) from XJ_RESULT where gzbhid=? and substr(cast(begindate as text),1,10)=? "
                                 "and result=0", user, d)]
             self.assertEqual(len(free), 1, user)
             for day, n in per_day.items():
@@ -141,4 +167,7 @@ class DemoTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    if SERVER == "":
+        print("skipped: no PostgreSQL server (ZENTU_TEST_POSTGRES)")
+        sys.exit(77)
     unittest.main(argv=[sys.argv[0]], verbosity=2)

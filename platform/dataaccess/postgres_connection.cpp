@@ -6,6 +6,7 @@
 #include <cctype>
 #include <ctime>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -164,7 +165,67 @@ class PostgresConnection : public Connection {
     execute(strprintf("SET lock_timeout = %d", seconds * 1000));
   }
 
+  // Transactions: one writing transaction at a time per database, as on
+  // SQLite, so that two jobs never wait on each other's rows in opposite
+  // orders (no deadlock) and none fails on a lock. The transaction-scoped
+  // advisory lock is released by the server at commit or rollback, and when
+  // the connection or its process ends.
+  void beginTransaction() {
+    if (inTransaction()) throw Error(codes::kUnspecified, kSource, "A transaction is already open.");
+    execute("BEGIN");
+    try {
+      execute("SELECT pg_advisory_xact_lock(" + std::to_string(kWriterLockKey) + ")");
+    } catch (...) {
+      rollbackQuietly();
+      throw;
+    }
+  }
+  void commitTransaction() {
+    if (!inTransaction()) throw Error(codes::kUnspecified, kSource, "No transaction is open.");
+    execute("COMMIT");
+  }
+  void rollbackTransaction() {
+    if (inTransaction()) execute("ROLLBACK");
+  }
+  bool inTransaction() const { return PQtransactionStatus(conn_) != PQTRANS_IDLE && PQtransactionStatus(conn_) != PQTRANS_UNKNOWN; }
+
+  // Run locks: a session-level advisory lock per name, held by this connection
+  // until released or until the connection or its process ends, however it ends.
+  bool tryAcquireRunLock(std::string_view name) {
+    if (inTransaction()) throw Error(codes::kUnspecified, kSource, "A run lock is not taken inside a transaction.");
+    std::string key(name);
+    if (heldRunLocks_.count(key)) return true;
+    auto rows = query("select pg_try_advisory_lock(" + std::to_string(kRunLockClass) + ", hashtext('" +
+                      escapeText(key) + "'))");
+    bool taken = rows->rowCount() == 1 && rows->field(0).integer != 0;
+    if (taken) heldRunLocks_.insert(key);
+    return taken;
+  }
+  void releaseRunLock(std::string_view name) {
+    std::string key(name);
+    if (!heldRunLocks_.erase(key)) return;
+    execute("select pg_advisory_unlock(" + std::to_string(kRunLockClass) + ", hashtext('" + escapeText(key) + "'))");
+  }
+
  private:
+  // Advisory lock keys of this system: one bigint for the writer lock, a class
+  // number beside a name's hash for run locks.
+  static constexpr long long kWriterLockKey = 0x5A454E5455L;  // "ZENTU"
+  static constexpr int kRunLockClass = 0x5A52;
+
+  static std::string escapeText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      out.push_back(c);
+      if (c == '\'') out.push_back('\'');
+    }
+    return out;
+  }
+
+  void rollbackQuietly() {
+    Result r(PQexec(conn_, "ROLLBACK"));
+  }
+
   std::string translate(std::string_view jetSql) {
     try {
       return translateJetSql(jetSql, SqlTarget::PostgreSQL);
@@ -204,6 +265,7 @@ class PostgresConnection : public Connection {
 
   PGconn* conn_;
   std::string server_;
+  std::set<std::string> heldRunLocks_;
 };
 
 // Connects and readies the session for the dialect; throws Error naming the server.
