@@ -6,6 +6,7 @@
 #include <cctype>
 #include <ctime>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -84,6 +85,12 @@ class PostgresConnection : public Connection {
   long execute(std::string_view jetSql) override {
     std::string sql = translate(jetSql);
     if (onlyBlanks(sql)) throw Error(codes::kErrorsInCommand, kSource, "The statement is empty.");
+    // SQLite's "begin immediate" (and "exclusive") take the write lock at once;
+    // here that is the writer lock of beginTransaction.
+    if (isImmediateBegin(sql)) {
+      beginTransaction();
+      return 0;
+    }
     // Several statements may stand in one text; the count is over all of them.
     if (!PQsendQuery(conn_, sql.c_str())) raise(nullptr);
     long changed = 0;
@@ -172,7 +179,7 @@ class PostgresConnection : public Connection {
   // the connection or its process ends.
   void beginTransaction() {
     if (inTransaction()) throw Error(codes::kUnspecified, kSource, "A transaction is already open.");
-    execute("BEGIN");
+    execute("BEGIN TRANSACTION");
     try {
       execute("SELECT pg_advisory_xact_lock(" + std::to_string(kWriterLockKey) + ")");
     } catch (...) {
@@ -232,6 +239,12 @@ class PostgresConnection : public Connection {
     } catch (const TranslationError& e) {
       throw Error(codes::kErrorsInCommand, kSource, e.what());
     }
+  }
+
+  static bool isImmediateBegin(const std::string& sql) {
+    static const std::regex begin(R"(^\s*begin(\s+transaction)?\s+(immediate|exclusive)(\s+transaction)?\s*;?\s*$)",
+                                  std::regex::icase);
+    return std::regex_match(sql, begin);
   }
 
   static bool onlyBlanks(const std::string& text) {
