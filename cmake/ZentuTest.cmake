@@ -45,6 +45,11 @@ function(zentu_add_test)
   endif()
   add_dependencies(${group} ${T_NAME})
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  # The scratch database behind db/testing/temp_database.h, for every test
+  # program that may include it.
+  if(TARGET zentu_dataaccess_testing)
+    target_link_libraries(${T_NAME} PRIVATE zentu_dataaccess_testing)
+  endif()
   if(T_DATABASE)
     target_sources(${T_NAME} PRIVATE $<TARGET_OBJECTS:zentu_test_provider_environment>)
     target_link_libraries(${T_NAME} PRIVATE zentu_dataaccess_testing)

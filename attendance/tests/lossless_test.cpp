@@ -39,6 +39,7 @@ class LosslessTest : public AttendanceDbTest {
 };
 
 TEST_F(LosslessTest, AFailingImportStatementMovesNothingAndFailsTheRun) {
+  if (files_->onServer()) GTEST_SKIP() << "the faults are SQLite triggers and SQLite's busy wait";
   struct Case {
     const char* name;
     const char* fault;
@@ -64,6 +65,7 @@ TEST_F(LosslessTest, AFailingImportStatementMovesNothingAndFailsTheRun) {
 }
 
 TEST_F(LosslessTest, TheImportWaitsForABusyDatabaseAndFailsOnlyPastTheBusyTimeout) {
+  if (files_->onServer()) GTEST_SKIP() << "the faults are SQLite triggers and SQLite's busy wait";
   connectionString_ += ";Busy Timeout=1";
   oledb2::CADODatabase holder;
   holder.Open(connectionString_);
@@ -89,6 +91,7 @@ TEST_F(LosslessTest, TheImportWaitsForABusyDatabaseAndFailsOnlyPastTheBusyTimeou
 }
 
 TEST_F(LosslessTest, AnEmployeeWhoseEvaluationFailsKeepsTheOldResults) {
+  if (files_->onServer()) GTEST_SKIP() << "the faults are SQLite triggers and SQLite's busy wait";
   ASSERT_EQ(runFixedHours(kMonday, kTuesday), state::kDone);
   // The second run would see different punches: late arrivals on both days.
   exec("delete from KAOQ_DATA");

@@ -172,53 +172,57 @@ class PostgresConnection : public Connection {
     execute(strprintf("SET lock_timeout = %d", seconds * 1000));
   }
 
-  // Transactions: one writing transaction at a time per database, as on
+  // Transactions: one writing transaction at a time per database (schema), as on
   // SQLite, so that two jobs never wait on each other's rows in opposite
   // orders (no deadlock) and none fails on a lock. The transaction-scoped
   // advisory lock is released by the server at commit or rollback, and when
   // the connection or its process ends.
-  void beginTransaction() {
+  void beginTransaction() override {
     if (inTransaction()) throw Error(codes::kUnspecified, kSource, "A transaction is already open.");
     execute("BEGIN TRANSACTION");
     try {
-      execute("SELECT pg_advisory_xact_lock(" + std::to_string(kWriterLockKey) + ")");
+      execute("SELECT pg_advisory_xact_lock(" + std::to_string(kLockClass) + ", hashtext(current_schema() || ':writer'))");
     } catch (...) {
       rollbackQuietly();
       throw;
     }
   }
-  void commitTransaction() {
+  void commitTransaction() override {
     if (!inTransaction()) throw Error(codes::kUnspecified, kSource, "No transaction is open.");
     execute("COMMIT");
   }
-  void rollbackTransaction() {
+  void rollbackTransaction() override {
     if (inTransaction()) execute("ROLLBACK");
   }
-  bool inTransaction() const { return PQtransactionStatus(conn_) != PQTRANS_IDLE && PQtransactionStatus(conn_) != PQTRANS_UNKNOWN; }
+  bool inTransaction() const override {
+    PGTransactionStatusType status = PQtransactionStatus(conn_);
+    return status != PQTRANS_IDLE && status != PQTRANS_UNKNOWN;
+  }
 
   // Run locks: a session-level advisory lock per name, held by this connection
   // until released or until the connection or its process ends, however it ends.
-  bool tryAcquireRunLock(std::string_view name) {
+  bool tryAcquireRunLock(std::string_view name) override {
     if (inTransaction()) throw Error(codes::kUnspecified, kSource, "A run lock is not taken inside a transaction.");
     std::string key(name);
     if (heldRunLocks_.count(key)) return true;
-    auto rows = query("select pg_try_advisory_lock(" + std::to_string(kRunLockClass) + ", hashtext('" +
+    auto rows = query("select pg_try_advisory_lock(" + std::to_string(kLockClass) + ", hashtext(current_schema() || ':run:" +
                       escapeText(key) + "'))");
     bool taken = rows->rowCount() == 1 && rows->field(0).integer != 0;
     if (taken) heldRunLocks_.insert(key);
     return taken;
   }
-  void releaseRunLock(std::string_view name) {
+  void releaseRunLock(std::string_view name) override {
     std::string key(name);
     if (!heldRunLocks_.erase(key)) return;
-    execute("select pg_advisory_unlock(" + std::to_string(kRunLockClass) + ", hashtext('" + escapeText(key) + "'))");
+    execute("select pg_advisory_unlock(" + std::to_string(kLockClass) + ", hashtext(current_schema() || ':run:" +
+            escapeText(key) + "'))");
   }
 
  private:
-  // Advisory lock keys of this system: one bigint for the writer lock, a class
-  // number beside a name's hash for run locks.
-  static constexpr long long kWriterLockKey = 0x5A454E5455L;  // "ZENTU"
-  static constexpr int kRunLockClass = 0x5A52;
+  // Advisory lock keys of this system: a class number beside the hash of the
+  // schema and the lock's name, so that databases kept as schemas of one server
+  // database lock apart.
+  static constexpr int kLockClass = 0x5A45;
 
   static std::string escapeText(const std::string& text) {
     std::string out;
