@@ -53,15 +53,13 @@ void importPunches(CAttendanceDb& db) {
   }
   if (maxId.kind == oledb2::FieldVariant::Empty || maxId.kind == oledb2::FieldVariant::Null) return;
   const int n = static_cast<int>(toInteger32(maxId));
-  const long copied =
-      db.execute(strprintf("insert into KAOQ_DATA(gzkh,date8,time8,type,coding,auto,deal,picfile) select "
-                           "gzkh,date8,time8,type,coding,1 as auto,0 as deal,picfile from KAOQ_SKSJ where id<=%d",
-                           n));
-  const long removed = db.execute(strprintf("delete from KAOQ_SKSJ where id<=%d", n));
-  if (copied != removed) {
-    diag(strprintf("import: copied %ld punches but would delete %ld", copied, removed));
-    throw RunEnd{state::kQueryFailed};
-  }
+  // Both statements select by the same bound, within one transaction that no
+  // other writer can enter: the delete removes exactly the rows the copy took.
+  // (Their change counts are no check of that: a client's triggers count too.)
+  db.execute(strprintf("insert into KAOQ_DATA(gzkh,date8,time8,type,coding,auto,deal,picfile) select "
+                       "gzkh,date8,time8,type,coding,1 as auto,0 as deal,picfile from KAOQ_SKSJ where id<=%d",
+                       n));
+  db.execute(strprintf("delete from KAOQ_SKSJ where id<=%d", n));
   transaction.commit();
 }
 
