@@ -57,11 +57,10 @@ class AttendanceProcessTest : public ::testing::Test {
 
   // Every employee's punches of the week waiting for import, each with a
   // picfile of its own so that it can be followed; nothing imported or
-  // evaluated yet; no run lock left by a killed run (whose lease would run out
-  // by itself, only later).
+  // evaluated yet. A killed run's lock stays behind: the next run takes it
+  // over, since its holder is known dead.
   void freshWeek() {
     sql("delete from KAOQ_SKSJ; delete from KAOQ_DATA; delete from kaoq_result");
-    if (number("select count(*) from sqlite_master where name='ZENTU_RUN_LOCK'") == 1) sql("delete from ZENTU_RUN_LOCK");
     sql(strprintf("with recursive n(i) as (select 0 union all select i+1 from n where i<%d) "
                   "insert into KAOQ_SKSJ(gzkh,date8,time8,type,coding,picfile) "
                   "select 1001+i%%%d, date('%s','+'||(i/%d%%%d)||' days')||' 00:00:00', "
@@ -156,8 +155,7 @@ TEST_F(AttendanceProcessTest, AKillAtAnyMomentLeavesEveryPunchExactlyOnce) {
     expectNothingLostOrDoubled();
   }
 
-  // The next run after a kill finishes what the killed one left.
-  sql("delete from ZENTU_RUN_LOCK");
+  // The next run after a kill, at once, finishes what the killed one left.
   ASSERT_EQ(exitCodeOf(startRun(week())), 0);
   expectNothingLostOrDoubled();
   EXPECT_EQ(number("select count(*) from KAOQ_SKSJ"), 0);

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "platform/common/diag.h"
+#include "platform/dataaccess/process_identity.h"
 #include "platform/dataaccess/sqlite_error.h"
 
 namespace zentu::dataaccess {
@@ -22,11 +23,18 @@ double nowSeconds() {
   return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
+// "host:pid random": the process, so that a holder that has died on this
+// machine can be told at once, and a random part that tells connections apart.
 std::string newOwnerToken() {
   std::random_device random;
   char text[40];
   std::snprintf(text, sizeof text, "%08x%08x%08x%08x", random(), random(), random(), random());
-  return text;
+  return currentProcessIdentity() + " " + text;
+}
+
+bool holderIsGone(const std::string& owner) {
+  const size_t blank = owner.rfind(' ');
+  return blank != std::string::npos && processIsGone(owner.substr(0, blank));
 }
 
 // One statement with text parameters and an optional real, stepped to its end;
@@ -94,7 +102,9 @@ bool SqliteRunLocks::tryAcquire(std::string_view name) {
     exec(db_, kCreateTable);
     Row current = Step(db_, "SELECT owner, expires FROM ZENTU_RUN_LOCK WHERE name=?").text(1, name).run();
     const double now = nowSeconds();
-    if (current.found && current.owner != owner_ && current.expires > now) {
+    // A holder whose lease has run out, or whose process on this machine has
+    // ended, holds nothing any more.
+    if (current.found && current.owner != owner_ && current.expires > now && !holderIsGone(current.owner)) {
       exec(db_, "COMMIT");
       return false;
     }

@@ -3,7 +3,8 @@
 // has no lock that ends with its holder's session, so a row is a lease: it
 // names its holder and the moment it expires, and a helper thread of the holder
 // renews it while the lock is held. A holder that dies stops renewing; once its
-// lease has run out, the next taker replaces the row.
+// lease has run out, the next taker replaces the row. A holder on the same
+// machine is known dead at once: the row names its process.
 #pragma once
 #include <condition_variable>
 #include <mutex>

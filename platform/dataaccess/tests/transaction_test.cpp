@@ -127,7 +127,7 @@ TEST_F(SharedDatabase, RunLocksNeedAWritableConnectionOutsideATransaction) {
   EXPECT_TRUE(c->tryAcquireRunLock("attendance"));
 }
 
-TEST_F(SharedDatabase, AKilledHoldersLockFreesItselfWhenItsLeaseRunsOut) {
+TEST_F(SharedDatabase, AKilledHoldersLockIsFreeAtOnceOnItsMachine) {
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   pid_t child = fork();
@@ -137,7 +137,8 @@ TEST_F(SharedDatabase, AKilledHoldersLockFreesItselfWhenItsLeaseRunsOut) {
     char taken = 'n';
     std::unique_ptr<Connection> holder;
     try {
-      holder = open();
+      // A lease far longer than the test: only the holder's death frees it.
+      holder = open("Run Lock Lease=600");
       if (holder->tryAcquireRunLock("patrol")) taken = 'y';
     } catch (...) {
     }
@@ -154,13 +155,22 @@ TEST_F(SharedDatabase, AKilledHoldersLockFreesItselfWhenItsLeaseRunsOut) {
   EXPECT_FALSE(other->tryAcquireRunLock("patrol"));
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
+  EXPECT_TRUE(other->tryAcquireRunLock("patrol"));
+}
 
-  // Nobody renews the dead holder's lease: within a few leases the lock is free.
-  bool acquired = false;
-  for (auto deadline = std::chrono::steady_clock::now() + 5s; !acquired && std::chrono::steady_clock::now() < deadline;
-       std::this_thread::sleep_for(100ms))
-    acquired = other->tryAcquireRunLock("patrol");
-  EXPECT_TRUE(acquired);
+TEST_F(SharedDatabase, AHolderElsewhereThatStopsRenewingIsFreeOnceItsLeaseRunsOut) {
+  auto c = open();
+  ASSERT_TRUE(c->tryAcquireRunLock("patrol"));  // makes the table
+  c->releaseRunLock("patrol");
+  // What another machine's holder leaves when it dies: its process cannot be
+  // looked at from here.
+  c->execute("insert into ZENTU_RUN_LOCK(name,owner,expires) values('patrol','elsewhere.example:4242 0123'," +
+             std::to_string(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() +
+                            1.0) +
+             ")");
+  EXPECT_FALSE(c->tryAcquireRunLock("patrol"));
+  std::this_thread::sleep_for(1200ms);
+  EXPECT_TRUE(c->tryAcquireRunLock("patrol"));
 }
 
 TEST(ConnectionStringOptions, WaitAndLeaseAreWholeSeconds) {
