@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -59,6 +60,13 @@ class AddressTest : public ::testing::Test {
   }
 
   TempDatabase db_;
+  // Whether the controller was reached; read under the lock the server thread
+  // holds while it answers.
+  bool controllerReached() {
+    std::lock_guard<std::mutex> lock(server_.modelMutex());
+    return !model_.commandLog().empty();
+  }
+
   sim::ControllerModel model_;
   sim::SimulatorServer server_{model_};
   std::thread thread_;
@@ -85,7 +93,7 @@ TEST_F(AddressTest, ABadAddressInTheRowEndsTheJobAndSendsNothing) {
     EXPECT_EQ(runJob([](SyncEngine& e) { return e.ReadRecord(101, 10); }), -7) << c.clientIp << " " << c.serverIp;
     EXPECT_NE(log().find(c.named), std::string::npos) << log();
   }
-  EXPECT_TRUE(model_.commandLog().empty());
+  EXPECT_FALSE(controllerReached());
   // The line says which job of which class failed, and why.
   EXPECT_NE(log().find("[UdpDb ReadRecord (job 7) coding 101 address 101] !connected: UDP link to client_ip "
                        "\"127.0.0.1\" from server_ip \"127.1\" not opened"),
@@ -96,7 +104,7 @@ TEST_F(AddressTest, ABadAddressInTheRowEndsTheJobAndSendsNothing) {
 TEST_F(AddressTest, AGoodRowReachesTheController) {
   setController("127.0.0.1", " 127.0.0.1 ");
   EXPECT_EQ(runJob([](SyncEngine& e) { return e.ReadRecord(101, 10); }), 1000);
-  EXPECT_FALSE(model_.commandLog().empty());
+  EXPECT_TRUE(controllerReached());
 }
 
 }  // namespace
