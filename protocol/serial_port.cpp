@@ -70,8 +70,6 @@ std::string serialDirectory() {
   return std::string(home && *home ? home : "") + "/.config/zentu/serial";
 }
 
-int comNumberOfIndex(int portIndex) { return portIndex >= 255 ? 1 : portIndex + 1; }
-
 std::string serialDevicePath(int16_t portIndex) {
   int com = comNumberOfIndex(portIndex);
   std::string link = serialDirectory() + "/com" + std::to_string(com);
@@ -82,13 +80,6 @@ std::string serialDevicePath(int16_t portIndex) {
   struct stat st {};
   if (lstat(link.c_str(), &st) == 0) return link;
   return "/dev/ttyS" + std::to_string(com - 1);
-}
-
-unsigned effectiveBaudRate(long requested) {
-  static constexpr long kRates[] = {1200, 9600, 14400, 19200, 28800, 38400, 56000, 57600, 115200};
-  for (long rate : kRates)
-    if (rate == requested) return static_cast<unsigned>(rate);
-  return 9600;
 }
 
 long openSerialPort(int16_t portIndex, long baudRate) {
@@ -140,10 +131,6 @@ int writePort(long handle, size_t count, const uint8_t* bytes) {
     if (poll(&p, 1, left) < 0 && errno != EINTR) return ERR_TRANSFER;
   }
   return 0;
-}
-
-int readPort(long handle, size_t count, uint8_t* buffer) {
-  return readPort(handle, count, buffer, kSerialTimeoutMs, kSerialTimeoutMs);
 }
 
 int readPort(long handle, size_t count, uint8_t* buffer, int totalLimitMs, int gapLimitMs) {

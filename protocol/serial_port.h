@@ -1,10 +1,12 @@
 // The serial byte pipe to a controller: open a numbered port with fixed line
 // settings, write a whole request, read an exact number of reply bytes.
 //
-// Port index n is the port COM(n+1); indexes 255 and above mean COM1. Its
-// device is the symbolic link com(n+1) in the serial directory when that link
-// exists, else /dev/ttyS(n). When ZENTU_SERIAL_DIR is set, only its links
-// count: a port without one there does not exist (ERR_OPEN).
+// Port index n is the port COM(n+1); indexes 255 and above mean COM1. On
+// Linux (serial_port.cpp) its device is the symbolic link com(n+1) in the
+// serial directory when that link exists, else /dev/ttyS(n); when
+// ZENTU_SERIAL_DIR is set, only its links count: a port without one there
+// does not exist (ERR_OPEN). On Windows (serial_port_win32.cpp) it is the
+// device COMn, named \\.\COMn from COM10 on.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +24,7 @@ constexpr int ERR_ACCESS_DENIED = -36;
 // Both the whole read and the gap between two bytes, and the whole write.
 constexpr int kSerialTimeoutMs = 10000;
 
-// ZENTU_SERIAL_DIR, else $XDG_CONFIG_HOME/zentu/serial, else ~/.config/zentu/serial.
+// Linux: ZENTU_SERIAL_DIR, else $XDG_CONFIG_HOME/zentu/serial, else ~/.config/zentu/serial.
 std::string serialDirectory();
 
 // The COM number of a port index: n + 1, and 1 for indexes 255 and above.

@@ -2,7 +2,7 @@
 // than asked: a timed wait on Linux sleeps for the thread's timer slack
 // (about 50 microseconds) however short the wait, which would make the
 // drain cost several times its own limit on every command. One
-// implementation per platform (udp_drain_posix.cpp).
+// implementation per platform (udp_drain_posix.cpp, udp_drain_win32.cpp).
 #pragma once
 #include <cstdint>
 

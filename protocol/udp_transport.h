@@ -1,11 +1,11 @@
 // One UDP socket that carries single datagrams to one peer and waits for the
 // single datagram that answers each. Knows nothing of what the bytes mean.
 #pragma once
-#include <netinet/in.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "protocol/udp_socket.h"
 
 namespace zentu::protocol {
 
@@ -26,7 +26,7 @@ class UdpTransport {
   const std::string& lastError() const { return error_; }
   // "10.0.0.5:4000" as given to the constructor.
   const std::string& peerText() const { return peerText_; }
-  bool IsOpen() const { return socket_ >= 0; }
+  bool IsOpen() const { return socket_ != udp::kNoSocket; }
 
   // Throws away at most one datagram already waiting (a late answer to an
   // earlier request), or, when the last Receive got nothing, one arriving
@@ -52,13 +52,13 @@ class UdpTransport {
  private:
   bool fail(std::string error);
 
-  sockaddr_in peer_{};
-  sockaddr_in local_{};
+  udp::Ipv4Endpoint peer_;
+  udp::Ipv4Endpoint local_;
   std::string peerText_;
   std::string localText_;
   std::string addressError_;  // set when an address text did not read
   std::string error_;
-  int socket_ = -1;
+  udp::SocketHandle socket_ = udp::kNoSocket;
   bool lastAnswered_ = false;  // the last Receive got a datagram
 };
 

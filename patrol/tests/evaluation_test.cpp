@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "patrol/evaluation.h"
 #include "patrol/tests/patrol_fixture.h"
 #include "platform/common/testing/log_capture.h"
+#include "platform/common/testing/temp_folder.h"
 
 using namespace zentu::patrol;
 using patrol_test::localNowText;
@@ -347,9 +349,13 @@ TEST(PatrolEvaluation, ChangesOnlyTheRunsCardHoldersAndDays) {
 }
 
 TEST(PatrolEvaluation, ADatabaseErrorStopsTheRunAndLeavesTheDayUnderWayAsItWas) {
-  char logPath[] = "/tmp/zentu-patrol-log-XXXXXX";
-  close(mkstemp(logPath));
-  setenv("ZENTU_LOG", logPath, 1);
+  const std::string logFolder =
+      zentu::testing::makeUniqueFolder(std::filesystem::temp_directory_path(), "zentu-patrol-log");
+  const std::string logPath = logFolder + "/log";
+  // putenv keeps the text itself, so it must outlive the setting.
+  static std::string setting;
+  setting = "ZENTU_LOG=" + logPath;
+  putenv(setting.data());
 
   PatrolDb db;
   oneTimedCheckpoint(db, "2024-03-04", "2024-03-06");
@@ -389,12 +395,14 @@ TEST(PatrolEvaluation, ADatabaseErrorStopsTheRunAndLeavesTheDayUnderWayAsItWas) 
   missing.connectionString = "Provider=SQLite;Data Source=/nonexistent/patrol.db";
   std::atomic<int32_t> state{0};
   EXPECT_EQ(evaluatePatrol(missing, state), RunOutcome::Failed);
-  unsetenv("ZENTU_LOG");
+  static char noLog[] = "ZENTU_LOG=";
+  putenv(noLog);
 
   std::ifstream log(logPath);
   std::stringstream text;
   text << log.rdbuf();
-  std::remove(logPath);
+  log.close();
+  std::filesystem::remove_all(logFolder);
   EXPECT_NE(text.str().find("patrol:"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("disk on fire"), std::string::npos) << text.str();
 }

@@ -1,5 +1,6 @@
 // Conversion between the internal UTF-8 text and code page 936 (GBK), the
-// controllers' own, through iconv.
+// controllers' own: through iconv on Linux (codepage.cpp), through the Win32
+// conversions on Windows (codepage_win32.cpp).
 #pragma once
 #include <cstddef>
 #include <string>

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/common/testing/comma_decimal_locale.h"
+#include "platform/common/testing/temp_folder.h"
 #include "platform/common/textnum.h"
 #include "platform/dataaccess/connection.h"
 #include "platform/dataaccess/connection_string.h"
@@ -19,10 +19,7 @@ namespace fs = std::filesystem;
 
 class TempDir {
  public:
-  TempDir() {
-    char pattern[] = "/tmp/zentu-dataaccess-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
+  TempDir() : path_(zentu::testing::makeUniqueFolder(fs::temp_directory_path(), "zentu-dataaccess")) {}
   ~TempDir() { fs::remove_all(path_); }
   std::string file(const char* name) const { return (fs::path(path_) / name).string(); }
 
