@@ -44,7 +44,14 @@ function(zentu_add_test)
     add_custom_target(${group})
   endif()
   add_dependencies(${group} ${T_NAME})
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  if(CMAKE_CROSSCOMPILING)
+    # One ctest entry per program, run through the emulator (Wine): listing
+    # the cases would start the emulator once more per program.
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES ${props})
+  else()
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  endif()
   # The scratch database behind db/testing/temp_database.h, for every test
   # program that may include it.
   if(TARGET zentu_dataaccess_testing)
