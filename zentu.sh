@@ -9,6 +9,8 @@
 #   ./zentu.sh fuzz [TARGET|all] [SECONDS]   build the fuzz targets (clang) and run
 #                                  each for SECONDS (default 20); see fuzz/README.md
 #   ./zentu.sh soak [--scale X]    faults and kills against the engines; soak/README.md
+#   ./zentu.sh build --windows     cross-build zentu.dll and the portable tests into build-win/
+#   ./zentu.sh test --windows      and test them under Wine (platform/com/tests/wine_suite.sh)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -17,6 +19,9 @@ PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev libpq-dev libgtest-dev
           qt6-base-dev fonts-wqy-microhei python3 locales)
 # What packaging and the installation test need besides.
 PACKAGING=(debhelper dh-python lintian python3-venv python3-wheel-whl)
+# The Windows build: the cross compiler, Wine to run what it makes, GoogleTest's
+# sources, and what makes the SQLite amalgamation from Debian's source package.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev tcl make)
 
 # The fuzz targets build with Debian's clang and its sanitizer and libFuzzer runtimes.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
@@ -97,8 +102,34 @@ test_tsan() {
   ctest --test-dir "$ROOT/build-tsan" --output-on-failure --timeout 300 -R '^python_client_test$'
 }
 
+# build_windows [TARGET...]: the cross build into build-win/.
+build_windows() {
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
+  cmake -S "$ROOT" -B "$ROOT/build-win" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/windows/mingw-w64-x86_64.cmake" >/dev/null
+  cmake --build "$ROOT/build-win" -j2 "${targets[@]}"
+}
+
 cmd=${1:-help}
 shift || true
+if [ "${1:-}" = "--windows" ]; then
+  shift
+  case "$cmd" in
+    build) setup; setup "${WINDOWS_PACKAGES[@]}"; build_windows "$@" ;;
+    test)
+      setup
+      setup "${WINDOWS_PACKAGES[@]}"
+      # The Linux side of the tests: the simulator, the database tool, and the
+      # Linux library that the Windows results are compared with.
+      build zentu zentu-runtime zentu-regsvr zentu-db zentu-simulator
+      build_windows
+      exec "$ROOT/platform/com/tests/wine_suite.sh" "$ROOT/build-win" "$ROOT/build"
+      ;;
+    *) echo "zentu: --windows goes with build or test" >&2; exit 2 ;;
+  esac
+  exit 0
+fi
 case "$cmd" in
   setup) setup ;;
   package) setup; setup "${PACKAGING[@]}"; package ;;
@@ -147,7 +178,7 @@ case "$cmd" in
     exec python3 "$ROOT/examples/demo/demo.py" --build "$BUILD_DIR" "$@"
     ;;
   *)
-    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
     [ "$cmd" = help ] || exit 2
     ;;
 esac
