@@ -136,7 +136,7 @@ long DateDiff(char unit, std::string_view first, std::string_view second) {
   return static_cast<long>((toCalendarSeconds(b) - toCalendarSeconds(a)) / unitSeconds(unit));
 }
 
-LocalDateTime DateAdd(char unit, long n, std::string_view text) {
+LocalDateTime DateAdd(char unit, int64_t n, std::string_view text) {
   std::optional<LocalDateTime> value = parseDateTime(text);
   if (!value) throw BadDateTime("not a date-time: " + std::string(text));
   // Years 100..9999 lie about 3.2e11 seconds apart, so a larger step leaves them
@@ -144,12 +144,12 @@ LocalDateTime DateAdd(char unit, long n, std::string_view text) {
   constexpr int64_t kMaxStepSeconds = 400'000'000'000;
   const int64_t step = unitSeconds(unit);
   if (n > kMaxStepSeconds / step || n < -kMaxStepSeconds / step) throw BadDateTime("date-time out of range");
-  const LocalDateTime result = fromCalendarSeconds(toCalendarSeconds(*value) + static_cast<int64_t>(n) * step);
+  const LocalDateTime result = fromCalendarSeconds(toCalendarSeconds(*value) + n * step);
   if (result.year < 100 || result.year > 9999) throw BadDateTime("date-time out of range");
   return result;
 }
 
-std::string TimeAdd(std::string_view hhmm, long minutes) {
+std::string TimeAdd(std::string_view hhmm, int64_t minutes) {
   // The base day alone would read as midnight; a missing time is no time.
   if (hhmm.find_first_not_of(" \t") == std::string_view::npos) throw BadDateTime("no time of day");
   // Only the minutes within a day move the clock; whole days of them would
@@ -157,7 +157,7 @@ std::string TimeAdd(std::string_view hhmm, long minutes) {
   return formatDateTime(DateAdd('m', minutes % kMinutesPerDay, timeOnBaseDay(hhmm)), "%H:%M");
 }
 
-std::string TimeSub(std::string_view hhmm, long minutes) { return TimeAdd(hhmm, -(minutes % kMinutesPerDay)); }
+std::string TimeSub(std::string_view hhmm, int64_t minutes) { return TimeAdd(hhmm, -(minutes % kMinutesPerDay)); }
 
 long TimeDiff(std::string_view first, std::string_view second) {
   if (first.empty() || second.empty()) return 0;

@@ -46,12 +46,12 @@ long DateDiff(char unit, std::string_view first, std::string_view second);
 // The date-time plus n days ('d'), hours ('h'), minutes ('m') or, for any other
 // unit, seconds. Throws BadDateTime when the text cannot be read or the result
 // leaves the years 100..9999.
-LocalDateTime DateAdd(char unit, long n, std::string_view text);
+LocalDateTime DateAdd(char unit, int64_t n, std::string_view text);
 
 // Time of day plus or minus n minutes, written "%H:%M"; wraps past midnight.
 // Throw BadDateTime when the time cannot be read (an empty text included).
-std::string TimeAdd(std::string_view hhmm, long minutes);
-std::string TimeSub(std::string_view hhmm, long minutes);
+std::string TimeAdd(std::string_view hhmm, int64_t minutes);
+std::string TimeSub(std::string_view hhmm, int64_t minutes);
 
 // Minutes from the first time of day to the second, negative when the second is
 // earlier. 0 when either text is empty or is not a time of day, so that a missing

@@ -60,8 +60,8 @@ TEST(DateAdd, UnreadableTextFails) {
   EXPECT_THROW(DateAdd('d', 1, "9999-12-31"), BadDateTime);  // leaves the calendar's range
   // Far beyond it: 2^32 years on must not wrap back to 2026, nor the step overflow.
   EXPECT_THROW(DateAdd('d', 1568704592609, "2026-01-01"), BadDateTime);
-  EXPECT_THROW(DateAdd('m', LONG_MAX, "2026-01-01"), BadDateTime);
-  EXPECT_THROW(DateAdd('d', LONG_MIN, "2026-01-01"), BadDateTime);
+  EXPECT_THROW(DateAdd('m', INT64_MAX, "2026-01-01"), BadDateTime);
+  EXPECT_THROW(DateAdd('d', INT64_MIN, "2026-01-01"), BadDateTime);
 }
 
 TEST(TimeArithmetic, AddSubWrapAndDiff) {
@@ -70,7 +70,7 @@ TEST(TimeArithmetic, AddSubWrapAndDiff) {
   EXPECT_EQ(TimeSub("00:10", 20), "23:50");
   EXPECT_EQ(TimeAdd("8:5", 0), "08:05");  // written zero-padded
   EXPECT_EQ(TimeAdd("08:00", INT_MIN), "05:52");  // whole days of minutes only wrap
-  EXPECT_EQ(TimeSub("08:00", LONG_MIN), "02:08");
+  EXPECT_EQ(TimeSub("08:00", INT64_MIN), "02:08");
   EXPECT_THROW(TimeAdd("25:00", 1), BadDateTime);
   EXPECT_THROW(TimeSub("", 1), BadDateTime);
 

@@ -20,14 +20,19 @@ std::wstring toWide(UINT codePage, std::string_view piece) {
 
 std::string fromWide(UINT codePage, const std::wstring& wide, bool* refused) {
   if (wide.empty()) return {};
-  char bytes[16];
   BOOL usedDefault = FALSE;
   // UTF-8 takes neither a default character nor its flag.
   const bool utf8 = codePage == CP_UTF8;
-  int n = WideCharToMultiByte(codePage, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
-                              bytes, sizeof bytes, nullptr, utf8 ? nullptr : &usedDefault);
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const int length = static_cast<int>(wide.size());
+  int n = WideCharToMultiByte(codePage, flags, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string bytes(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0)
+    n = WideCharToMultiByte(codePage, flags, wide.data(), length, bytes.data(), n, nullptr,
+                            utf8 ? nullptr : &usedDefault);
   if (refused) *refused = n <= 0 || usedDefault;
-  return std::string(bytes, n > 0 ? static_cast<size_t>(n) : 0);
+  bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return bytes;
 }
 
 }  // namespace

@@ -86,6 +86,9 @@ TEST(Codepage, RoundTripAndWholeCharacterCut) {
   EXPECT_EQ(gbkToUtf8(gbk), name);
   EXPECT_EQ(cutGbk(gbk, 5).size(), 4u);  // never half a character
   EXPECT_EQ(cutGbk(utf8ToGbk("ab张"), 3), "ab");
+  // Longer than any one character's conversion: the whole text comes through.
+  const std::string line = "www.example.com.cn 门禁控制器 第二号 Sean O'Brien 张三丰";
+  EXPECT_EQ(gbkToUtf8(utf8ToGbk(line)), line);
 }
 
 TEST(Codepage, InvalidBytesTakeNothingAfterThemAlong) {

@@ -21,7 +21,8 @@ class TempDir {
  public:
   TempDir() : path_(zentu::testing::makeUniqueFolder(fs::temp_directory_path(), "zentu-dataaccess")) {}
   ~TempDir() { fs::remove_all(path_); }
-  std::string file(const char* name) const { return (fs::path(path_) / name).string(); }
+  // With forward slashes on every platform, the form connection strings give back.
+  std::string file(const char* name) const { return (fs::path(path_) / name).generic_string(); }
 
  private:
   std::string path_;
