@@ -24,6 +24,7 @@
 
 #include "attendance/attendance_run.h"
 #include "attendance/run_state.h"
+#include "bench/month_data.h"
 #include "bench/statement_replay.h"
 #include "db/schema.h"
 #include "platform/common/strprintf.h"
@@ -42,49 +43,14 @@ struct Shape {
   int rounds = 3;
 };
 
-std::string hhmm(int minutes) { return strprintf("%02d:%02d", minutes / 60, minutes % 60); }
-
-// Employees in five departments, each punching in and out around 08:00 and
-// 17:00 on most days (some late, some early, some missing, some overtime), one
-// holiday, a little leave, and a schedule of three shifts for the shift run.
+// The month of bench/month_data.h in a new SQLite file.
 void generate(const std::string& path, const Shape& shape) {
   zentu::db::createSchema(path);
   sqlite3* db = nullptr;
   check(sqlite3_open(path.c_str(), &db), db, "open");
   auto exec = [&](const std::string& sql) { check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db, sql.c_str()); };
   exec("begin");
-  exec("insert into kaoq_zcb(ltime,ltime1,ktime1,etime,etime1,ktime2,atime,num,mbegintime,mendtime,abegintime,"
-       "aendtime,begintime,endtime) values(5,30,0.5,5,30,0.5,30,4,'08:00','12:00','13:00','17:00','08:00','17:00')");
-  exec("insert into kaoq_dbsz(ltime,etime,xtime,atime,maxtime) values(5,5,30,30,240)");
-  exec("insert into KAOQ_DBBC(bcbh,flag0,tb1,te1,skcs) values(1,0,'08:00','17:00',2)");
-  exec("insert into KAOQ_DBBC(bcbh,flag0,tb1,te1,tb2,te2,flag2,skcs) values(2,0,'08:00','12:00','13:00','17:00',0,4)");
-  exec("insert into KAOQ_DBBC(bcbh,flag0,tb1,te1,skcs) values(3,1,'18:00','22:00',2)");
-  exec("insert into MJ_HARDWARE_RESTDAY(bh,begin_date,rest_day_name) values(1,'2024-03-08 00:00:00','holiday')");
-
-  std::mt19937 random(20240301);
-  auto around = [&](int minute, int spread) { return minute + std::uniform_int_distribution<int>(-spread, spread)(random); };
-  int punches = 0;
-  for (int e = 1; e <= shape.employees; ++e) {
-    exec(strprintf("insert into SYS_EMPLOYEE(id,kh,bh,xm,bmid) values(%d,'%d','E%d','n%d',%d)", e, 10000 + e, e, e,
-                   1 + e % 5));
-    for (int day = 1; day <= shape.days; ++day) {
-      const std::string date = strprintf("2024-03-%02d 00:00:00", day);
-      exec(strprintf("insert into KAOQ_DBPB(bcbh,gzbhid,ftime) values(%d,%d,'%s')", 1 + (e + day) % 3, e, date.c_str()));
-      if (random() % 40 == 0)
-        exec(strprintf("insert into KAOQ_QJCC(gzbhid,date8,lb,time8,end_time8) values(%d,'%s','leave','07:00','12:30')",
-                       e, date.c_str()));
-      std::vector<int> times;
-      if (random() % 12 != 0) times.push_back(around(7 * 60 + 55, 20));
-      if (random() % 3 == 0) times.push_back(around(12 * 60 + 5, 10)), times.push_back(around(12 * 60 + 55, 10));
-      if (random() % 12 != 0) times.push_back(around(17 * 60 + 5, 30));
-      if (random() % 5 == 0) times.push_back(around(19 * 60, 30)), times.push_back(around(21 * 60, 30));
-      for (int t : times) {
-        exec(strprintf("insert into KAOQ_SKSJ(gzkh,date8,time8,type,coding,picfile) values('%d','%s','%s',1,7,'')",
-                       10000 + e, date.c_str(), hhmm(t).c_str()));
-        ++punches;
-      }
-    }
-  }
+  const int punches = zentu::bench::generateAttendanceMonth(exec, {shape.employees, shape.days});
   exec("commit");
   sqlite3_close(db);
   std::printf("generated: %d employees, %d days, %d punches\n", shape.employees, shape.days, punches);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/month_data.h"
 #include "bench/statement_replay.h"
 #include "db/schema.h"
 #include "patrol/evaluation.h"
@@ -42,52 +43,15 @@ struct Shape {
   int lines = 40;
 };
 
-// Patrol users, each walking one line every day of March 2024; two lines in
-// three are timed, the rest period lines. Most expected visits have a punch
-// somewhere around them, some none, some two.
+// The month of bench/month_data.h in a new SQLite file.
 void generate(const std::string& path, const Shape& shape) {
   zentu::db::createSchema(path);
   sqlite3* db = nullptr;
   check(sqlite3_open(path.c_str(), &db), db, "open");
-  check(sqlite3_exec(db, "begin", nullptr, nullptr, nullptr), db, "begin");
   auto exec = [&](const std::string& sql) { check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db, sql.c_str()); };
-
-  std::mt19937 random(20240301);
-  exec("insert into XJ_CONFIG(OnTime,LostTime) values(5,30)");
-  int checkpointId = 1;
-  for (int line = 1; line <= shape.lines; ++line) {
-    exec(strprintf("insert into XJ_LINE(id,type) values(%d,%d)", line, line % 3 == 0 ? 1 : 0));
-    for (int k = 0; k < shape.checkpointsPerLine; ++k)
-      exec(strprintf("insert into XJ_LINELIST(id,lineid,mjjbh,timeout) values(%d,%d,%d,%d)", checkpointId++, line,
-                     100 + (line * 7 + k) % 50, 5 + k % 3 * 5));
-  }
-  int punches = 0;
-  for (int user = 1; user <= shape.users; ++user) {
-    const int line = 1 + (user - 1) % shape.lines;
-    const int beginHour = 6 + user % 14;
-    exec(strprintf("insert into SYS_EMPLOYEE(id,kh,xm,bmid) values(%d,'%d','guard %d',%d)", user, 50000 + user, user,
-                   1 + user % 5));
-    exec(strprintf("insert into XJ_USER(gzbhid) values(%d)", user));
-    exec(strprintf("insert into XJ_TASK(gzbhid,lineid,begindate,enddate,begintime,endtime) values(%d,%d,"
-                   "'2024-03-01 00:00:00','2024-03-31 00:00:00','1899-12-30 %02d:00:00','1899-12-30 %02d:30:00')",
-                   user, line, beginHour, beginHour + 1));
-    for (int day = 1; day <= shape.days; ++day) {
-      int minute = beginHour * 60;
-      for (int k = 0; k < shape.checkpointsPerLine; ++k) {
-        minute += 5 + k % 3 * 5;
-        const int visits = std::uniform_int_distribution<int>(0, 9)(random) == 0 ? 0 : 1 + (random() % 7 == 0);
-        for (int v = 0; v < visits; ++v) {
-          const int at = minute + std::uniform_int_distribution<int>(-40, 40)(random);
-          const int second = std::uniform_int_distribution<int>(0, 59)(random);
-          exec(strprintf("insert into MJ_RECORD_SKSJ(gzbhid,card,date_time,mjjbh,mjjjh,mjkzqbh,coding,jcbz,hfbz,flag,"
-                         "xjdeal) values(%d,'%d','2024-03-%02d %02d:%02d:%02d',%d,1,1,1,0,0,0,0)",
-                         user, 50000 + user, day, at / 60, at % 60, second, 100 + (line * 7 + k) % 50));
-          ++punches;
-        }
-      }
-    }
-  }
-  check(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), db, "commit");
+  exec("begin");
+  const int punches = zentu::bench::generatePatrolMonth(exec, {shape.users, shape.days, shape.checkpointsPerLine, shape.lines});
+  exec("commit");
   sqlite3_close(db);
   std::printf("generated: %d patrol users, %d lines of %d checkpoints, %d days, %d punches\n", shape.users,
               shape.lines, shape.checkpointsPerLine, shape.days, punches);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dataaccess/server_statement_trace.h"
+
 namespace zentu::bench {
 
 // Ends the benchmark with SQLite's message when rc is an error.
@@ -41,6 +43,13 @@ class StatementRecording {
 // Executes the captured statements on a plain connection with the dialect's
 // functions, reading every column of every row as the engine's result sets do.
 Took replay(const std::string& path, const std::vector<std::string>& statements);
+
+// The same for statements a PostgreSQL connection sent (captured with
+// setServerStatementTrace), on one libpq connection to `connectionUri`: each
+// waited for in turn, or, `pipelined`, all sent before their answers are read.
+// Built where the PostgreSQL provider is.
+Took replayOnServer(const std::string& connectionUri, const std::vector<dataaccess::ServerStatement>& statements,
+                    bool pipelined);
 
 // First column of the first row as an integer; -1 when there is no row.
 int scalar(const std::string& path, const char* sql);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/dataaccess/jet_translator.h"
 #include "platform/dataaccess/postgres_values.h"
 #include "platform/dataaccess/providers.h"
+#include "platform/dataaccess/server_statement_trace.h"
 
 namespace zentu::dataaccess {
 namespace {
@@ -92,6 +94,7 @@ class PostgresConnection : public Connection {
       return 0;
     }
     // Several statements may stand in one text; the count is over all of them.
+    if (serverStatementTraced()) traceServerStatement({sql, false, {}});
     if (!PQsendQuery(conn_, sql.c_str())) raise(nullptr);
     long changed = 0;
     Result failure;
@@ -114,6 +117,7 @@ class PostgresConnection : public Connection {
     std::string sql = translate(jetSql);
     if (onlyBlanks(sql)) throw Error(codes::kErrorsInCommand, kSource, "The statement is empty.");
     // The extended protocol takes one statement only, as a selection must be.
+    if (serverStatementTraced()) traceServerStatement({sql, true, {}});
     Result r(PQexecParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
     check(r.get());
     const int columnCount = PQnfields(r.get());
@@ -160,6 +164,11 @@ class PostgresConnection : public Connection {
       if (values[i].kind == Value::Null || values[i].kind == Value::Empty) continue;
       texts[i] = postgres::parameterText(values[i]);
       params[i] = texts[i].c_str();
+    }
+    if (serverStatementTraced()) {
+      ServerStatement traced{sql, true, {}};
+      for (const char* p : params) traced.parameters.push_back(p ? std::optional<std::string>(p) : std::nullopt);
+      traceServerStatement(traced);
     }
     Result r(PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, params.data(), nullptr,
                           nullptr, 0));
@@ -326,6 +335,7 @@ PGconn* connect(const ConnectionTarget& target, int timeoutSeconds) {
   std::string setup = "SET datestyle = 'ISO, MDY'; SET standard_conforming_strings = on; SET intervalstyle = 'postgres'; " +
                       localZoneSetting();
   if (target.readOnly) setup += "; SET default_transaction_read_only = on";
+  if (serverStatementTraced()) traceServerStatement({setup, false, {}});
   Result r(PQexec(conn, setup.c_str()));
   if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
     std::string message = trimmed(PQerrorMessage(conn));
