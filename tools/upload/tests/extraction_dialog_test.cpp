@@ -39,7 +39,8 @@ TEST(ExtractionDialog, ListsCodesSortedAndExtractsTheSelectedOne) {
   dir.createDatabase({{"30003", "192.0.2.3", "192.0.2.1"}, {"10001", "192.0.2.1", "192.0.2.1"},
                       {"2000", "192.0.2.2", "192.0.2.1"}});
   Messages messages;
-  ExtractionDialog dialog(dir.path(), nullptr, emptyController(), messages.sink());
+  const auto directory = dir.directoryOnServer();
+  ExtractionDialog dialog(dir.path(), directory.get(), emptyController(), messages.sink());
   EXPECT_EQ(dialog.windowTitle(), "门禁数据分析工具");
   EXPECT_EQ(dialog.extractButton()->text(), "获取数据并分析");
   EXPECT_TRUE(dialog.extractButton()->isDefault());
@@ -68,7 +69,8 @@ TEST(ExtractionDialog, MissingDatabaseIsReportedAndTheDialogStaysUsable) {
   testApp();
   ProgramDir dir;
   Messages messages;
-  ExtractionDialog dialog(dir.path(), nullptr, emptyController(), messages.sink());
+  const auto directory = dir.directoryOnServer();
+  ExtractionDialog dialog(dir.path(), directory.get(), emptyController(), messages.sink());
   ASSERT_EQ(messages.shown.size(), 1);
   EXPECT_TRUE(messages.shown[0].startsWith("找不到数据库文件：")) << messages.shown[0].toStdString();
   EXPECT_EQ(dialog.codeList()->count(), 0);
@@ -84,7 +86,8 @@ TEST(ExtractionDialog, EmptyControllerTableGivesAnEmptyList) {
   ProgramDir dir;
   dir.createDatabase({});
   Messages messages;
-  ExtractionDialog dialog(dir.path(), nullptr, emptyController(), messages.sink());
+  const auto directory = dir.directoryOnServer();
+  ExtractionDialog dialog(dir.path(), directory.get(), emptyController(), messages.sink());
   EXPECT_TRUE(messages.shown.isEmpty());
   EXPECT_EQ(dialog.codeList()->count(), 0);
   EXPECT_EQ(dialog.codeList()->currentIndex(), -1);

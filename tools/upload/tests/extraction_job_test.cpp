@@ -140,7 +140,8 @@ TEST(Extraction, OutputPathThatIsAFolderIsReported) {
 TEST(ControllerDirectoryOnDatabase, ListsAndFindsControllers) {
   ProgramDir dir;
   dir.createDatabase({{"20002", "192.0.2.20", "192.0.2.1"}, {"10001", "192.0.2.10", "192.0.2.1"}});
-  DatabaseControllerDirectory directory(dir.path());
+  const auto owned = dir.directory();
+  DatabaseControllerDirectory& directory = *owned;
   EXPECT_EQ(directory.codes(), (std::vector<std::string>{"20002", "10001"}));
   const auto found = directory.find("10001");
   ASSERT_TRUE(found.has_value());
@@ -150,6 +151,7 @@ TEST(ControllerDirectoryOnDatabase, ListsAndFindsControllers) {
 }
 
 TEST(ControllerDirectoryOnDatabase, AnExplicitDatabaseByPathOrConnectionString) {
+  if (zentu::dataaccess::testing::testsUsePostgres()) GTEST_SKIP() << "database files are SQLite's";
   ProgramDir dir;
   dir.createDatabase({{"10001", "192.0.2.10", "192.0.2.1"}});
   const std::string file = extractionDatabasePath(dir.path());
@@ -166,25 +168,28 @@ TEST(ControllerDirectoryOnDatabase, AnExplicitDatabaseByPathOrConnectionString) 
 }
 
 TEST(ControllerDirectoryOnDatabase, FailuresNameWhatFailed) {
-  ProgramDir missing;
-  DatabaseControllerDirectory noFile(missing.path());
-  try {
-    noFile.codes();
-    ADD_FAILURE() << "a missing database file must fail";
-  } catch (const DirectoryError& e) {
-    EXPECT_EQ(std::string(e.what()), "找不到数据库文件：" + missing.path() + "qa/data/ENMYXUPH087.mdb");
+  if (!zentu::dataaccess::testing::testsUsePostgres()) {
+    ProgramDir missing;
+    DatabaseControllerDirectory noFile(missing.path());
+    try {
+      noFile.codes();
+      ADD_FAILURE() << "a missing database file must fail";
+    } catch (const DirectoryError& e) {
+      EXPECT_EQ(std::string(e.what()), "找不到数据库文件：" + missing.path() + "qa/data/ENMYXUPH087.mdb");
+    }
   }
 
   ProgramDir dir;
   dir.createDatabase({{"10001", "192.0.2.10", "192.0.2.1"}});
-  DatabaseControllerDirectory directory(dir.path());
+  const auto owned = dir.directory();
+  DatabaseControllerDirectory& directory = *owned;
   // Nothing but digits may go into the unquoted statement.
   for (const char* code : {"1 or 1=1", "1;drop table MJ_HARDWARE_MJKZQCS", "12a", ""}) {
     EXPECT_THROW(directory.find(code), DirectoryError) << code;
   }
   EXPECT_EQ(directory.codes().size(), 1u);
 
-  dir.execute("drop table MJ_HARDWARE_MJKZQCS");
+  dir.execute("alter table MJ_HARDWARE_MJKZQCS rename to MJ_HARDWARE_GONE");
   try {
     directory.codes();
     ADD_FAILURE() << "a failed query must fail";

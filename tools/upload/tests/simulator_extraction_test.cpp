@@ -62,7 +62,8 @@ TEST(ExtractionWithSimulator, ReadsTheSimulatedAreasIntoTheFiles) {
 
   ProgramDir dir;
   dir.createDatabase({{"1234567", "127.0.0.1", "127.0.0.1"}});
-  DatabaseControllerDirectory directory(dir.path());
+  const auto owned = dir.directory();
+  DatabaseControllerDirectory& directory = *owned;
   const uint16_t simulatorPort = simulator.port();
   const uint16_t localPort = freeLocalPort();
   const std::string message = runExtraction(dir.path(), "1234567", directory, [&](const ControllerAddresses& a) {
@@ -79,7 +80,8 @@ TEST(ExtractionWithSimulator, ReadsTheSimulatedAreasIntoTheFiles) {
 TEST(ExtractionWithSimulator, LocalPortInUseIsAUdpError) {
   ProgramDir dir;
   dir.createDatabase({{"10001", "127.0.0.1", "127.0.0.1"}});
-  DatabaseControllerDirectory directory(dir.path());
+  const auto owned = dir.directory();
+  DatabaseControllerDirectory& directory = *owned;
   // Hold the port the tool wants to bind.
   const int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in address{};
