@@ -5,9 +5,9 @@
 // (the values are the same).
 #pragma once
 #include "platform/automation/dispatch_object.h"
-#include "platform/automation/interfaces.h"
+#include "zentu/interfaces.h"
 #include "platform/automation/member_table.h"
-#include "platform/automation/variant.h"
+#include "zentu/variant.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

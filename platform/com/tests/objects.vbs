@@ -133,7 +133,7 @@ Check dev.UpdateTime(1, foreign) = False, "a foreign object is refused without a
 Dim add, dele, address
 add = 17 : dele = 18 : address = 1
 Check dev.ReadAddDel(address, 1, add, dele) = False, "ReadAddDel without a link fails"
-Check add = 0 And dele = 0, "ReadAddDel writes its counters back through the references: " & add & "," & dele
+Check CDbl(add) = 0 And CDbl(dele) = 0, "ReadAddDel writes its counters back through the references: " & add & "," & dele
 Check address = 1, "a by-value argument keeps the caller's variable"
 
 ' Objects made by the script are passed back and recognised.
