@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/common/testing/temp_folder.h"
 #include "platform/dataaccess/connection.h"
 
 namespace zentu::dataaccess::testing {
@@ -24,12 +25,8 @@ std::string postgresServer() {
 }
 
 ScratchDatabase::ScratchDatabase(const std::string& purpose, const std::string& fileName) {
-  // Memory-backed (/dev/shm) when the machine has it: the engines commit every
-  // statement on its own, and a disk sync each would dominate a test's time.
-  std::string pattern =
-      std::string(access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp") + "/zentu-" + purpose + "-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), pattern);
-  folder_ = pattern;
+  // Memory-backed when the machine has it (see fastTempParent).
+  folder_ = zentu::testing::makeUniqueFolder(zentu::testing::fastTempParent(), "zentu-" + purpose);
   if (!testsUsePostgres()) {
     location_ = folder_ + "/" + fileName;
     connectionString_ = "Provider=SQLite;Data Source=" + location_;
