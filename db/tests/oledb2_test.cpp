@@ -334,8 +334,12 @@ TEST_F(Layer, ErrorTextsNameTheStatementOrConnection) {
   EXPECT_THROW(missing.Execute("delete from XJ_CONFIG"), CADOException);
   CADORecordset onClosed(&missing);
   EXPECT_THROW(onClosed.Open("select * from XJ_CONFIG"), CADOException);
+}
 
-  // A server that cannot be reached is named; its password never is.
+#if ZENTU_HAVE_POSTGRES
+// A server that cannot be reached is named; its password never is. Only where the
+// server provider is built in (the Windows build has none).
+TEST_F(Layer, AnUnreachableServerIsNamedButNotItsPassword) {
   CADODatabase down;
   const std::string server =
       "Provider=PostgreSQL;Host=/nonexistent/socket;Port=5999;Database=site;User ID=clerk;Password=s3cret;";
@@ -345,6 +349,7 @@ TEST_F(Layer, ErrorTextsNameTheStatementOrConnection) {
   EXPECT_NE(down.GetLastErrorString().find("clerk@/nonexistent/socket:5999/site"), std::string::npos)
       << down.GetLastErrorString();
 }
+#endif
 
 TEST_F(Layer, ReopenKeepsTheLastConnectionString) {
   db_.Close();
