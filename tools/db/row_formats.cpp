@@ -1,5 +1,7 @@
 #include "tools/db/row_formats.h"
 
+#include "platform/common/json_text.h"
+
 #include <cstdio>
 
 namespace zentu::tools {
@@ -35,25 +37,9 @@ std::string formatCsv(const std::vector<std::string>& header, const std::vector<
 }
 
 std::string jsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
+  std::string out;
+  appendJsonString(out, text);
+  return out;
 }
 
 std::string formatJson(const std::vector<std::string>& header, const std::vector<Row>& rows) {

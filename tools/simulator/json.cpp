@@ -1,4 +1,5 @@
 #include "tools/simulator/json.h"
+#include "platform/common/json_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -270,27 +271,7 @@ class Parser {
   size_t pos_ = 0;
 };
 
-void writeString(std::string& out, const std::string& s) {
-  out += '"';
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-}
+void writeString(std::string& out, const std::string& s) { appendJsonString(out, s); }
 
 bool isScalar(const Value& v) { return v.kind != Value::Kind::Array && v.kind != Value::Kind::Object; }
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/common/codepage.h"
+#include "platform/common/json_text.h"
 #include "platform/common/strprintf.h"
 #include "platform/common/testing/comma_decimal_locale.h"
 #include "platform/common/textnum.h"
@@ -112,4 +113,22 @@ TEST(StrPrintf, FormatsLongTexts) {
   std::string big(5000, 'x');
   EXPECT_EQ(strprintf("%s|%d", big.c_str(), 7).size(), 5002u);
   EXPECT_EQ(strprintf("%u", 4294967295u), "4294967295");
+}
+
+TEST(JsonText, EscapesWhatJsonRequiresAndKeepsUtf8) {
+  struct Case {
+    std::string in, want;
+  };
+  const Case cases[] = {
+      {"", "\"\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"\n\r\t", "\"\\n\\r\\t\""},
+      {std::string("\x01\x1f\x00", 3), "\"\\u0001\\u001f\\u0000\""},
+      {"\x7f\xc3\xa9", "\"\x7f\xc3\xa9\""},
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    appendJsonString(out, c.in);
+    EXPECT_EQ(out, "x" + c.want) << c.in;
+  }
 }
