@@ -2,6 +2,7 @@
 
 #include "attendance/attendance_run.h"
 #include "db/sql_text.h"
+#include "db/testing/query_rows.h"
 #include "platform/common/strprintf.h"
 
 namespace zentu::attendance::testing {
@@ -133,25 +134,7 @@ std::optional<ResultView> AttendanceDbTest::result(long employeeId, const std::s
 }
 
 std::vector<std::string> AttendanceDbTest::snapshot(const std::string& query) {
-  oledb2::CADORecordset rs(db_.get());
-  rs.Open(query);
-  std::vector<std::string> rows;
-  while (!rs.IsEOF()) {
-    std::string row;
-    for (int i = 0;; ++i) {
-      std::string value;
-      try {
-        rs.FieldValue(i, value);
-      } catch (const oledb2::CADOException&) {
-        break;  // past the last column
-      }
-      row += value + "|";
-    }
-    rows.push_back(row);
-    rs.MoveNext();
-  }
-  rs.Close();
-  return rows;
+  return db::testing::queryRows(*db_, query);
 }
 
 int AttendanceDbTest::dealOf(const std::string& card, const std::string& day, const std::string& time) {

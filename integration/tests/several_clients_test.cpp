@@ -17,6 +17,7 @@
 #include "attendance/attendance_run.h"
 #include "attendance/run_state.h"
 #include "db/oledb2.h"
+#include "db/testing/query_rows.h"
 #include "db/testing/temp_database.h"
 #include "patrol/evaluation.h"
 #include "platform/common/strprintf.h"
@@ -54,22 +55,7 @@ class Site {
   }
   // Every row of a query, columns joined by '|', sorted.
   std::vector<std::string> rows(const std::string& sql) {
-    oledb2::CADORecordset rs(&database_);
-    rs.Open(sql);
-    std::vector<std::string> out;
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-      std::string row;
-      for (int i = 0;; ++i) {
-        std::string value;
-        try {
-          rs.FieldValue(i, value);
-        } catch (const oledb2::CADOException&) {
-          break;
-        }
-        row += (i ? "|" : "") + value;
-      }
-      out.push_back(row);
-    }
+    std::vector<std::string> out = db::testing::queryRows(database_, sql);
     std::sort(out.begin(), out.end());
     return out;
   }

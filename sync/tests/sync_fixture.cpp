@@ -1,5 +1,6 @@
 #include "sync/tests/sync_fixture.h"
 
+#include "db/testing/query_rows.h"
 #include "platform/common/strprintf.h"
 
 namespace zentu::sync::test {
@@ -28,25 +29,7 @@ std::string TempDatabase::text(const std::string& sql) {
   return value;
 }
 
-std::vector<std::string> TempDatabase::rows(const std::string& sql) {
-  oledb2::CADORecordset rs(&database_);
-  rs.Open(sql);
-  std::vector<std::string> out;
-  for (; !rs.IsEOF(); rs.MoveNext()) {
-    std::string row;
-    for (int i = 0;; ++i) {
-      std::string value;
-      try {
-        rs.FieldValue(i, value);
-      } catch (const oledb2::CADOException&) {
-        break;
-      }
-      row += (i ? "|" : "") + value;
-    }
-    out.push_back(row);
-  }
-  return out;
-}
+std::vector<std::string> TempDatabase::rows(const std::string& sql) { return db::testing::queryRows(database_, sql); }
 
 bool ScriptedLink::exchange(const std::vector<uint8_t>& request, const protocol::CommandTiming& timing,
                             std::vector<uint8_t>& reply) {
