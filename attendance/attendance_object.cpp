@@ -5,7 +5,7 @@
 #include "attendance/attendance_run.h"
 #include "platform/automation/coerce.h"
 #include "platform/automation/object_count.h"
-#include "server/class_ids.h"
+#include "attendance/class_ids.h"
 
 namespace zentu::attendance {
 

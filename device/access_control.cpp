@@ -3,7 +3,7 @@
 #include "platform/common/diag.h"
 #include "platform/common/strprintf.h"
 #include "protocol/serial_ports.h"
-#include "server/class_ids.h"
+#include "device/class_ids.h"
 
 namespace zentu::device {
 

@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "server/class_ids.h"
+#include "device/class_ids.h"
 
 namespace zentu::device {
 

@@ -4,7 +4,7 @@
 
 #include "patrol/evaluation.h"
 #include "platform/automation/object_count.h"
-#include "server/class_ids.h"
+#include "patrol/class_ids.h"
 
 namespace zentu::patrol {
 

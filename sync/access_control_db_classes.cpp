@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "platform/automation/object_count.h"
-#include "server/class_ids.h"
+#include "sync/class_ids.h"
 
 namespace zentu::sync {
 
