@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the reference pages against the library as built.
 
-- Every creatable class (server/class_ids.h) has a page docs/classes/<ProgID>.md,
+- Every creatable class (the class_ids.h files server/class_ids.h gathers) has a page docs/classes/<ProgID>.md,
   and docs/README.md links it.
 - Every row of a page's member table names a member found at the dispatch
   identifier given, of the kind and access given, taking the number of arguments
@@ -38,8 +38,15 @@ KINDS = {
 
 
 def prog_ids():
+    # Each module declares its classes in its own class_ids.h; server/class_ids.h
+    # gathers those files, and the classes are read from the files it includes.
     with open(os.path.join(ROOT, "server", "class_ids.h"), encoding="utf-8") as f:
-        return re.findall(r'ClassIdentity \w+\{"([^"]+)"', f.read())
+        headers = re.findall(r'#include "([^"]+/class_ids\.h)"', f.read())
+    found = []
+    for header in headers:
+        with open(os.path.join(ROOT, header), encoding="utf-8") as f:
+            found += re.findall(r'ClassIdentity \w+\{"([^"]+)"', f.read())
+    return found
 
 
 def read_page(prog_id):
@@ -108,7 +115,7 @@ class ReferencePages(unittest.TestCase):
         cls.tool, cls.database = tool, database
 
     def test_every_class_has_a_page_linked_from_the_index(self):
-        self.assertEqual(len(self.prog_ids), 15, "the class list of server/class_ids.h was not read")
+        self.assertEqual(len(self.prog_ids), 15, "the classes gathered by server/class_ids.h were not read")
         with open(os.path.join(DOCS, "README.md"), encoding="utf-8") as f:
             index = f.read()
         for prog_id in self.prog_ids:
