@@ -280,15 +280,24 @@ void generateSample(oledb2::CADODatabase& database, const SampleOptions& options
   if (!first) throw std::invalid_argument("sample first day is not a date: " + options.firstDay);
   Writer w(database);
   Random random(options.seed);
-  // One transaction: tens of thousands of rows in one go.
-  w.run("begin");
-  try {
+  auto fill = [&] {
     controllersAndDoors(w);
     timeScalesHolidaysAndGroups(w, *first);
     std::vector<Employee> list = employees(w, options, random);
     attendanceSetup(w, options, *first, list);
     patrolSetup(w, options, *first, list);
     if (options.punches) punches(w, options, *first, list, random);
+  };
+  // Inside the caller's transaction, the sample goes with it (zentu-db init
+  // writes the schema and the sample as one).
+  if (database.InTransaction()) {
+    fill();
+    return;
+  }
+  // Otherwise one transaction of its own: tens of thousands of rows in one go.
+  w.run("begin");
+  try {
+    fill();
   } catch (...) {
     try {
       w.run("rollback");

@@ -21,7 +21,8 @@ struct SampleOptions {
   uint32_t seed = 20260302;
 };
 
-// Fills an open database that holds the reference schema and no sample yet.
+// Fills an open database that holds the reference schema and no sample yet,
+// in one transaction: the caller's when one is open, else one of its own.
 // Throws oledb2::CADOException on a database error, std::invalid_argument for
 // a first day that is no date.
 void generateSample(oledb2::CADODatabase& database, const SampleOptions& options);

@@ -41,6 +41,23 @@ void createSchema(const std::string& pathOrConnectionString) {
   }
 }
 
+void createSchema(oledb2::CADODatabase& database) {
+  dataaccess::Connection* connection = database.connection();
+  if (connection == nullptr || !connection->inTransaction())
+    throw oledb2::CADOException(dataaccess::codes::kUnspecified, "The schema is created inside an open transaction.");
+  const dataaccess::ConnectionTarget target = dataaccess::parseConnectionString(database.GetConnectionString());
+  const bool server = target.provider == dataaccess::Provider::PostgreSQL;
+  try {
+    connection->runScript(server ? postgresSchemaSql() : schemaSql());
+  } catch (const dataaccess::Error& e) {
+    // A lost connection names the server already.
+    const std::string what = e.what();
+    if (!server || what.find("PostgreSQL server") != std::string::npos) throw oledb2::CADOException(e.code(), what);
+    throw oledb2::CADOException(e.code(), "Creating the schema on PostgreSQL server " +
+                                              dataaccess::describeTarget(target) + ": " + what);
+  }
+}
+
 std::string connectionStringFor(const std::string& pathOrConnectionString) {
   if (isConnectionString(pathOrConnectionString)) return pathOrConnectionString;
   return "Provider=SQLite;Data Source=" + pathOrConnectionString;

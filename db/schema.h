@@ -3,6 +3,10 @@
 #pragma once
 #include <string>
 
+namespace oledb2 {
+class CADODatabase;
+}
+
 namespace zentu::db {
 
 // The text of db/schema.sql.
@@ -14,6 +18,13 @@ const std::string& schemaSql();
 // on a server, which gets the dialect's functions and every table, view and
 // index in one transaction. Throws oledb2::CADOException on failure.
 void createSchema(const std::string& pathOrConnectionString);
+
+// Creates the schema in an open database, inside its open transaction (begin
+// one first): every table, view and index, on a server with the dialect's
+// functions. It takes effect with that transaction's commit, together with
+// whatever else the transaction writes (zentu-db init's sample), and not at
+// all after a rollback or a lost connection. Throws oledb2::CADOException.
+void createSchema(oledb2::CADODatabase& database);
 
 // True for a connection string ("key=value;…" or a postgresql:// URI), false
 // for a plain file path.

@@ -21,6 +21,10 @@ class Connection {
   // Inserts one row; values are already fitted to their columns (fitToColumn).
   virtual void insertRow(const std::string& table, const std::vector<std::string>& columns,
                          const std::vector<Value>& values) = 0;
+  // Runs a script of statements in the engine's own dialect as it stands (no
+  // translation), such as a schema; inside the open transaction when there is
+  // one, so that it goes with that transaction's other statements. Throws Error.
+  virtual void runScript(std::string_view script) = 0;
   // How long a statement waits for another connection's lock; 0 keeps the default.
   virtual void setLockTimeout(int seconds) = 0;
 

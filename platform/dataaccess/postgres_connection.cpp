@@ -175,6 +175,12 @@ class PostgresConnection : public Connection {
     check(r.get());
   }
 
+  void runScript(std::string_view script) override {
+    if (serverStatementTraced()) traceServerStatement({std::string(script), false, {}});
+    Result r(PQexec(conn_, std::string(script).c_str()));
+    check(r.get());
+  }
+
   void setLockTimeout(int seconds) override {
     if (seconds <= 0) return;
     if (seconds > 86400) seconds = 86400;
@@ -286,7 +292,12 @@ class PostgresConnection : public Connection {
                   "Connection to PostgreSQL server " + server_ + " lost: " + message +
                       (sqlstate.empty() ? "" : " (SQLSTATE " + sqlstate + ")"));
     }
-    throw Error(codeFor(sqlstate), kSource, message + (sqlstate.empty() ? "" : " (SQLSTATE " + sqlstate + ")"));
+    std::string text = message + (sqlstate.empty() ? "" : " (SQLSTATE " + sqlstate + ")");
+    // A table, function or schema the database does not have: most often a
+    // database without the schema, or the wrong database; say which server.
+    if (sqlstate == "42P01" || sqlstate == "42883" || sqlstate == "3F000")
+      text += " on PostgreSQL server " + server_;
+    throw Error(codeFor(sqlstate), kSource, text);
   }
 
   PGconn* conn_;
@@ -316,7 +327,8 @@ PGconn* connect(const ConnectionTarget& target, int timeoutSeconds) {
   add("password", target.password);
   if (target.uri.empty() || target.uri.find("connect_timeout") == std::string::npos) add("connect_timeout", timeout);
   add("client_encoding", "UTF8");
-  add("application_name", "zentu");
+  // A name the site gives (to tell its workstations apart on the server) stays.
+  if (target.uri.find("application_name") == std::string::npos) add("application_name", "zentu");
   std::vector<const char*> values;
   for (const std::string& v : owned) values.push_back(v.c_str());
   keys.push_back(nullptr);

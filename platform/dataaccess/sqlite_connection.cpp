@@ -201,6 +201,8 @@ class SqliteConnection : public Connection {
     if (rc != SQLITE_DONE) raise(db_, rc);
   }
 
+  void runScript(std::string_view script) override { run(std::string(script).c_str()); }
+
   void setLockTimeout(int seconds) override {
     if (seconds > 0) sqlite3_busy_timeout(db_, seconds > 86400 ? 86400 * 1000 : seconds * 1000);
   }

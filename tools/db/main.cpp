@@ -15,6 +15,7 @@
 #include "db/oledb2.h"
 #include "db/sample.h"
 #include "db/schema.h"
+#include "db/transaction.h"
 #include "platform/dataaccess/jet_datetime.h"
 #include "tools/common/command_line.h"
 #include "tools/db/row_formats.h"
@@ -124,11 +125,17 @@ int init(int argc, char** argv) {
   }
   if (path.empty()) cli::usageError(kInit, "no FILE given");
   if (zentu::db::isConnectionString(path)) {
-    // A server's database: the schema goes in in one transaction, then the
-    // sample in another.
+    // A server's database: the schema and the sample go in in one
+    // transaction, so that a failure anywhere (the sample's rows, a lost
+    // connection) leaves the database as it was, as a failed init on a file
+    // leaves no file.
     try {
-      zentu::db::createSchema(path);
-      if (sample) zentu::db::generateSample(path, options);
+      oledb2::CADODatabase database;
+      database.Open(path);
+      zentu::db::Transaction transaction(database);
+      zentu::db::createSchema(database);
+      if (sample) zentu::db::generateSample(database, options);
+      transaction.commit();
     } catch (const oledb2::CADOException& e) {
       return databaseFailure(e.GetErrorMessage());
     } catch (const std::exception& e) {
