@@ -118,7 +118,7 @@ class PostgresConnection : public Connection {
     if (onlyBlanks(sql)) throw Error(codes::kErrorsInCommand, kSource, "The statement is empty.");
     // The extended protocol takes one statement only, as a selection must be.
     if (serverStatementTraced()) traceServerStatement({sql, true, {}});
-    Result r(PQexecParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+    Result r = exchange(sql, {});
     check(r.get());
     const int columnCount = PQnfields(r.get());
     std::vector<Column> columns(static_cast<size_t>(columnCount));
@@ -170,8 +170,7 @@ class PostgresConnection : public Connection {
       for (const char* p : params) traced.parameters.push_back(p ? std::optional<std::string>(p) : std::nullopt);
       traceServerStatement(traced);
     }
-    Result r(PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, params.data(), nullptr,
-                          nullptr, 0));
+    Result r = exchange(sql, params);
     check(r.get());
   }
 
@@ -270,6 +269,26 @@ class PostgresConnection : public Connection {
     for (char c : text)
       if (!std::isspace(static_cast<unsigned char>(c)) && c != ';') return false;
     return true;
+  }
+
+  // Sends one statement with its parameters (extended protocol) and reads all
+  // of its results: the first failure when there is one, else the last result.
+  // A connection the server ends sends its reason first; libpq's own report of
+  // the lost connection follows without it, and PQexecParams would return that.
+  Result exchange(const std::string& sql, const std::vector<const char*>& params) {
+    if (!PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr,
+                           params.empty() ? nullptr : params.data(), nullptr, nullptr, 0))
+      raise(nullptr);
+    Result kept;
+    bool failed = false;
+    while (PGresult* raw = PQgetResult(conn_)) {
+      Result r(raw);
+      if (failed) continue;
+      failed = PQresultStatus(raw) == PGRES_FATAL_ERROR;
+      kept = std::move(r);
+    }
+    if (!kept) raise(nullptr);
+    return kept;
   }
 
   void check(PGresult* r) {
