@@ -86,16 +86,19 @@ package() {
 
 # The modules that run worker threads (test labels: their folders) and what
 # their tests and the Python client's start by path.
-TSAN_MODULES='^(sync|attendance|patrol|device|platform/runtime|server)$'
+TSAN_MODULES='^(sync|attendance|patrol|device|platform/runtime|platform/common|server)$'
 TSAN_TARGETS=(zentu_tests_sync zentu_tests_attendance zentu_tests_patrol zentu_tests_device
-              zentu_tests_platform_runtime zentu_tests_server
-              zentu zentu-runtime zentu-testserver zentu-regsvr zentu-simulator)
+              zentu_tests_platform_runtime zentu_tests_platform_common zentu_tests_server
+              zentu zentu-runtime zentu-testserver zentu-regsvr zentu-db zentu-simulator)
 
 # test_tsan: builds into build-tsan/ only what those tests need (no Qt tools, no
-# benchmarks) and runs them; any report fails its test.
+# benchmarks) and runs them; any report fails its test. The Python client's
+# tests run in Debian's interpreter (the python3 package setup installs) with
+# the ThreadSanitizer runtime preloaded; other builds of Python, such as a
+# pyenv one found first on PATH, may crash with it preloaded.
 test_tsan() {
   cmake -S "$ROOT" -B "$ROOT/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTU_TSAN=ON \
-        -DZENTU_BUILD_TOOLS=OFF -DZENTU_BUILD_BENCH=OFF >/dev/null
+        -DZENTU_BUILD_TOOLS=OFF -DZENTU_BUILD_BENCH=OFF -DPython3_EXECUTABLE=/usr/bin/python3 >/dev/null
   cmake --build "$ROOT/build-tsan" -j2 --target "${TSAN_TARGETS[@]}"
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
   ctest --test-dir "$ROOT/build-tsan" -j2 --output-on-failure --timeout 300 -L "$TSAN_MODULES"

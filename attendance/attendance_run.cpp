@@ -1,7 +1,6 @@
 #include "attendance/attendance_run.h"
 
 #include <optional>
-#include <thread>
 
 #include "attendance/attendance_db.h"
 #include "attendance/date_time_text.h"
@@ -11,6 +10,7 @@
 #include "db/transaction.h"
 #include "platform/common/diag.h"
 #include "platform/common/progress_log.h"
+#include "platform/common/run_worker.h"
 #include "platform/common/strprintf.h"
 
 namespace zentu::attendance {
@@ -202,10 +202,10 @@ int16_t run(RunKind kind, const RunParameters& p, const LanguageStrings& languag
   return state::kDone;
 }
 
-void worker(RunKind kind, const RunParameters& parameters, std::shared_ptr<void> keepAlive) {
-  const LanguageStrings languageStrings = languageStringsFor(kind);
-  runState().store(runAttendance(kind, parameters, languageStrings));
-  keepAlive.reset();
+// The thread of the process's run: one run at a time, so one worker.
+RunWorker& runWorker() {
+  static RunWorker worker;
+  return worker;
 }
 
 }  // namespace
@@ -259,7 +259,14 @@ bool launchAttendance(RunKind kind, RunParameters parameters, std::shared_ptr<vo
   } while (!current.compare_exchange_weak(seen, running));
 
   try {
-    std::thread(worker, kind, std::move(parameters), std::move(keepAlive)).detach();
+    // The previous run has stored its final state, so its worker is on its
+    // way out; start joins it.
+    runWorker().start(
+        [kind, parameters = std::move(parameters)] {
+          const LanguageStrings languageStrings = languageStringsFor(kind);
+          runState().store(runAttendance(kind, parameters, languageStrings));
+        },
+        std::move(keepAlive));
   } catch (const std::system_error& e) {
     diag(std::string("attendance: no worker thread: ") + e.what());
     current.store(seen);

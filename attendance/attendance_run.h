@@ -19,7 +19,8 @@ std::string employeeQuery(const RunParameters& parameters);
 // state nor the parameter block.
 int16_t runAttendance(RunKind kind, const RunParameters& parameters, const LanguageStrings& languageStrings);
 
-// Starts a run in a detached worker thread and returns at once. Refused (false)
+// Starts a run in the process's run worker (platform/common/run_worker.h) and
+// returns at once. Refused (false)
 // when the connection string is empty or a run is active in the process; the
 // refusal leaves the state as it was. On acceptance the state reads 1 or 2 at
 // once (so a second launch made before the worker starts is refused too), and

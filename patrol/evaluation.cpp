@@ -312,10 +312,10 @@ RunOutcome evaluatePatrol(const RunParameters& parameters, std::atomic<int32_t>&
   return outcome;
 }
 
-bool startPatrolRun(const RunRequest& request, std::shared_ptr<void> hold, std::thread::id* threadId) {
+bool startPatrolRun(const RunRequest& request, std::shared_ptr<void> hold) {
   return startRun(
       request, [](const RunParameters& p, std::atomic<int32_t>& state) { return evaluatePatrol(p, state); },
-      std::move(hold), threadId);
+      std::move(hold));
 }
 
 }  // namespace zentu::patrol

@@ -17,7 +17,6 @@ namespace zentu::patrol {
 RunOutcome evaluatePatrol(const RunParameters& parameters, std::atomic<int32_t>& state);
 
 // startRun with evaluatePatrol as the work: what Treatment does.
-bool startPatrolRun(const RunRequest& request, std::shared_ptr<void> hold = {},
-                    std::thread::id* threadId = nullptr);
+bool startPatrolRun(const RunRequest& request, std::shared_ptr<void> hold = {});
 
 }  // namespace zentu::patrol

@@ -39,7 +39,7 @@ void CPatrol::treatment(int32_t employeeId, int32_t departmentId, const std::str
   // unloaded under a run whose object the client has already released.
   std::lock_guard lock(mutex_);
   startPatrolRun(RunRequest{employeeId, departmentId, startDate, endDate, connectionString_},
-                 std::make_shared<automation::ServerLock>(), &lastRun_);
+                 std::make_shared<automation::ServerLock>());
 }
 
 }  // namespace zentu::patrol

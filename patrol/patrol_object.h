@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "platform/automation/dispatch_object.h"
 
@@ -31,7 +30,6 @@ class CPatrol final : public automation::DispatchObject {
   // Treatment that reads them take turns.
   mutable std::mutex mutex_;
   std::string connectionString_;
-  std::thread::id lastRun_;  // the worker of the last run this object started
 };
 
 }  // namespace zentu::patrol

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/common/run_worker.h"
+
 namespace zentu::patrol {
 namespace {
 
@@ -19,6 +21,9 @@ std::atomic<RunOutcome> runOutcome{RunOutcome::None};
 // refused by a worker that is still on its way out.
 std::mutex acceptance;
 bool active = false;
+
+// The thread of the process's run: one run at a time, so one worker.
+RunWorker runWorker;
 
 // The outcome is in place before the state reads -1, so a client that sees
 // the end reads how it ended.
@@ -40,7 +45,7 @@ bool runActive() {
   return active;
 }
 
-bool startRun(const RunRequest& request, RunWork work, std::shared_ptr<void> hold, std::thread::id* threadId) {
+bool startRun(const RunRequest& request, RunWork work, std::shared_ptr<void> hold) {
   std::lock_guard<std::mutex> lock(acceptance);
   if (request.connectionString.empty() || runState.load() > 0 || active) return false;
 
@@ -55,20 +60,21 @@ bool startRun(const RunRequest& request, RunWork work, std::shared_ptr<void> hol
   active = true;
 
   try {
-    std::thread worker([work = std::move(work), hold = std::move(hold)]() mutable {
-      RunOutcome outcome = RunOutcome::Failed;
-      try {
-        outcome = work(runBlock, runState);
-      } catch (...) {
-        // The state must still reach -1, whatever went wrong.
-      }
-      work = nullptr;
-      finishRun(outcome);
-      // Released last: it may be what keeps this code loaded.
-      hold.reset();
-    });
-    if (threadId != nullptr) *threadId = worker.get_id();
-    worker.detach();
+    // No run is active, so the last worker has finished its run and is on its
+    // way out; start joins it.
+    runWorker.start(
+        [work = std::move(work)]() mutable {
+          RunOutcome outcome = RunOutcome::Failed;
+          try {
+            outcome = work(runBlock, runState);
+          } catch (...) {
+            // The state must still reach -1, whatever went wrong.
+          }
+          work = nullptr;
+          finishRun(outcome);
+        },
+        // Released last: it may be what keeps this code loaded.
+        std::move(hold));
   } catch (const std::system_error&) {
     // No worker: the run ends before it began.
     runOutcome.store(RunOutcome::Failed);

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace zentu::patrol {
 
@@ -60,9 +59,7 @@ using RunWork = std::function<RunOutcome(const RunParameters& parameters, std::a
 // Accepts a run and starts a worker thread that does `work`, unless the
 // connection string is empty or a run is active. `hold` is kept by the worker until it has finished
 // (the automation class passes a server lock here so that the library stays
-// loaded while a run outlives its object). On acceptance, `threadId` (when
-// given) receives the worker's id. Returns whether the run was accepted.
-bool startRun(const RunRequest& request, RunWork work, std::shared_ptr<void> hold = {},
-              std::thread::id* threadId = nullptr);
+// loaded while a run outlives its object). Returns whether the run was accepted.
+bool startRun(const RunRequest& request, RunWork work, std::shared_ptr<void> hold = {});
 
 }  // namespace zentu::patrol

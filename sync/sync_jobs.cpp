@@ -1,6 +1,7 @@
 #include "sync/sync_jobs.h"
 
 #include <chrono>
+#include <thread>
 
 #include "platform/common/diag.h"
 #include "platform/common/strprintf.h"
@@ -105,9 +106,8 @@ int16_t runSelected(CAccessControlDb& context, int jobCode, int32_t limit, Progr
   return progress.state;
 }
 
-}  // namespace
-
-void runJob(JobBlock& block, const EngineOptions& options, const std::atomic<bool>& stop) {
+// The job from its start to its final state, which the caller publishes.
+int16_t runToEnd(JobBlock& block, const EngineOptions& options, const std::atomic<bool>& stop) {
   const std::string connectionString = block.connectionString;
   const int jobCode = block.jobCode;
   const int32_t coding = block.coding;
@@ -155,16 +155,21 @@ void runJob(JobBlock& block, const EngineOptions& options, const std::atomic<boo
     });
   context.reset();
   if (logEnabled(LogLevel::info)) logLine(LogLevel::info, strprintf("job ended with state %d", state));
+  return state;
+}
+
+}  // namespace
+
+void runJob(JobBlock& block, const EngineOptions& options, const std::atomic<bool>& stop) {
+  // Published after the job's log scope has closed: once a client sees the
+  // end, the worker touches nothing of its thread's any more.
+  const int16_t state = runToEnd(block, options, stop);
   std::lock_guard<std::mutex> lock(block.control);
-  progress.state = state;
-  progress.running = false;
+  block.progress.state = state;
+  block.progress.running = false;
 }
 
 SyncEngine::SyncEngine(JobBlock& block, EngineOptions options) : block_(block), options_(std::move(options)) {}
-
-SyncEngine::~SyncEngine() {
-  if (worker_.joinable()) worker_.detach();
-}
 
 std::string SyncEngine::connectionString() const {
   std::lock_guard<std::mutex> lock(textMutex_);
@@ -197,22 +202,21 @@ bool SyncEngine::start(uint8_t jobCode, int32_t coding, int32_t limit) {
   lastStartTaken_ = false;
   if (text.empty() || !claimClass(jobCode, coding, limit, text)) return false;
 
-  // The class was free, so every worker of it, this object's last one
-  // included, has published its end and is returning.
-  if (worker_.joinable()) worker_.join();
-  stop_ = std::make_shared<std::atomic<bool>>(false);
-  stopAsked_ = false;
+  // The class was free, so its last worker has published its end and is
+  // returning: the block's worker joins it before starting this job.
+  auto stop = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<void> hold = options_.holdServer ? options_.holdServer() : nullptr;
   try {
-    worker_ = std::thread([&block = block_, options = options_, stop = stop_, hold = std::move(hold)] {
-      runJob(block, options, *stop);
-    });
+    lastJob_ = block_.worker.start([&block = block_, options = options_, stop] { runJob(block, options, *stop); },
+                                   std::move(hold));
   } catch (const std::system_error&) {
     std::lock_guard<std::mutex> control(block_.control);
     block_.progress.state = static_cast<int16_t>(-jobCode);
     block_.progress.running = false;
     return false;
   }
+  stop_ = std::move(stop);
+  stopAsked_ = false;
   lastStartTaken_ = true;
   return true;
 }
@@ -221,7 +225,7 @@ void SyncEngine::Close() {
   std::lock_guard<std::mutex> lock(workerMutex_);
   if (stop_) *stop_ = true;
   stopAsked_ = true;
-  if (worker_.joinable()) worker_.join();
+  if (lastJob_ != 0) block_.worker.wait(lastJob_);
 }
 
 }  // namespace zentu::sync

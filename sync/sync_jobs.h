@@ -13,8 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "platform/common/run_worker.h"
 #include "sync/access_control_db.h"
 #include "sync/progress.h"
 
@@ -35,6 +35,8 @@ struct JobBlock {
   int32_t coding = 0;
   int32_t limit = 0;
   Progress progress;
+  // The worker of the class's last job, whichever object started it.
+  RunWorker worker;
 };
 
 // The block of each class, shared by all its objects in the process.
@@ -50,8 +52,8 @@ struct EngineOptions {
   LinkFactory links;
   // Pause after each clear of job 51 and each download of jobs 50 and 51.
   int pauseBetweenFilesMs = 0;
-  // Held by the worker for its whole life: lets a job outlive its object while
-  // keeping what it runs in loaded.
+  // Held by the worker until its job has ended: lets a job outlive its object
+  // while keeping what it runs in loaded.
   std::function<std::shared_ptr<void>()> holdServer;
 };
 
@@ -66,8 +68,8 @@ void runJob(JobBlock& block, const EngineOptions& options, const std::atomic<boo
 class SyncEngine {
  public:
   SyncEngine(JobBlock& block, EngineOptions options);
-  // A running worker is left to finish on its own.
-  ~SyncEngine();
+  // A running job goes on: its worker belongs to the class's block.
+  ~SyncEngine() = default;
   SyncEngine(const SyncEngine&) = delete;
   SyncEngine& operator=(const SyncEngine&) = delete;
 
@@ -103,9 +105,9 @@ class SyncEngine {
   std::string connectionString_;
 
   // Held by start and Close for their whole length (Close waits for the
-  // worker under it), so neither sees the other's worker half replaced.
+  // worker under it), so neither sees the other's job half replaced.
   mutable std::mutex workerMutex_;
-  std::thread worker_;
+  uint64_t lastJob_ = 0;  // the block's ticket of the last job this object started
   std::shared_ptr<std::atomic<bool>> stop_;
 
   // Read without the locks above, so a worker can watch them while Close waits for it.

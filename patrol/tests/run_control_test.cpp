@@ -49,10 +49,8 @@ TEST(PatrolRunControl, OneRunAtATimeFromAcceptanceToTheEnd) {
   };
   std::shared_ptr<void> hold(nullptr, [&](void*) { holdReleased.set_value(); });
 
-  std::thread::id worker;
   ASSERT_TRUE(startRun(RunRequest{7, 3, "2024-03-01 and more", "2024-03-31", "Data Source=x.db"}, work,
-                       std::move(hold), &worker));
-  EXPECT_NE(worker, std::thread::id());
+                       std::move(hold)));
   atZero.get_future().wait();
   EXPECT_EQ(currentRunState(), kStateNoRunYet);
   EXPECT_TRUE(runActive());

@@ -11,6 +11,7 @@
 #include "platform/automation/coerce.h"
 #include "platform/automation/server_entry.h"
 #include "platform/runtime/registry.h"
+#include "platform/runtime/thread_text.h"
 
 namespace zentu::runtime {
 
@@ -18,15 +19,15 @@ using namespace automation;
 
 namespace {
 
-thread_local std::string t_lastError;
+ThreadText t_lastError;
 
 HRESULT fail(HRESULT hr, std::string text) {
-    t_lastError = std::move(text);
+    t_lastError.get() = std::move(text);
     return hr;
 }
 
 HRESULT succeed() {
-    t_lastError.clear();
+    t_lastError.get().clear();
     return S_OK;
 }
 
@@ -109,7 +110,7 @@ HRESULT loadLibrary(const std::string& path, const std::string& registeredIn, Lo
 
 }  // namespace
 
-std::string lastError() { return t_lastError; }
+std::string lastError() { return t_lastError.get(); }
 
 HRESULT clsidFromProgId(std::string_view progId, CLSID& out) {
     if (progId.empty() || progId.find('\\') != std::string_view::npos)

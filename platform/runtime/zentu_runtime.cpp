@@ -7,6 +7,7 @@
 #include "zentu/variant.h"
 #include "platform/runtime/call_failure.h"
 #include "platform/runtime/runtime.h"
+#include "platform/runtime/thread_text.h"
 
 using namespace zentu::automation;
 
@@ -17,11 +18,11 @@ zentu_object* asObject(IDispatch* d) { return reinterpret_cast<zentu_object*>(d)
 Variant* asVariant(zentu_variant* v) { return reinterpret_cast<Variant*>(v); }
 const Variant& value(const zentu_variant* v) { return reinterpret_cast<const Variant*>(v)->dereferenced(); }
 
-thread_local std::string t_error;
-thread_local std::string t_string;
+zentu::runtime::ThreadText t_error;   // zentu_last_error()
+zentu::runtime::ThreadText t_string;  // zentu_variant_get_string()
 
 int32_t report(HRESULT hr, std::string text = {}) {
-    t_error = std::move(text);
+    t_error.get() = std::move(text);
     return hr;
 }
 
@@ -54,7 +55,7 @@ int32_t zentu_create_object_clsid(const char* clsid_text, zentu_object** out) {
 uint32_t zentu_add_ref(zentu_object* object) { return object ? asDispatch(object)->AddRef() : 0; }
 uint32_t zentu_release(zentu_object* object) { return object ? asDispatch(object)->Release() : 0; }
 void zentu_free_unused_libraries(void) { zentu::runtime::freeUnusedLibraries(); }
-const char* zentu_last_error(void) { return t_error.c_str(); }
+const char* zentu_last_error(void) { return t_error.get().c_str(); }
 const char* zentu_result_name(int32_t result) { return hresultName(result); }
 
 int32_t zentu_find_member(zentu_object* object, const char* name, int32_t* dispid) {
@@ -184,9 +185,10 @@ int32_t zentu_variant_get_bool(const zentu_variant* v, int32_t* out) {
 int32_t zentu_variant_get_string(const zentu_variant* v, const char** utf8, size_t* length) {
     if (!v || !utf8 || !length) return E_POINTER;
     if (value(v).type() != VT::BSTR) return DISP_E_TYPEMISMATCH;
-    t_string = value(v).utf8();
-    *utf8 = t_string.data();
-    *length = t_string.size();
+    std::string& text = t_string.get();
+    text = value(v).utf8();
+    *utf8 = text.data();
+    *length = text.size();
     return S_OK;
 }
 
