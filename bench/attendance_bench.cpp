@@ -10,8 +10,10 @@
 // installed on every connection the process opens), then each round runs the
 // engine and the replay on fresh copies of the same database, side by side.
 // The databases live in /dev/shm when it is writable (or in ZENTU_BENCH_DIR):
-// every statement of a run commits on its own, and disk syncs would otherwise
-// measure the disk.
+// every employee's statements commit together, and disk syncs would otherwise
+// measure the disk. After every round the results and punch marks the engine
+// left are compared with those the replay left; a difference ends the
+// benchmark with a failure.
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -56,13 +58,13 @@ void generate(const std::string& path, const Shape& shape) {
   std::printf("generated: %d employees, %d days, %d punches\n", shape.employees, shape.days, punches);
 }
 
-double runEngine(const std::string& path, const Shape& shape, RunKind kind) {
+zentu::bench::Took runEngine(const std::string& path, const Shape& shape, RunKind kind) {
   const zentu::attendance::RunParameters p = zentu::attendance::makeRunParameters(
       "", "", 0, "2024-03-01", strprintf("2024-03-%02d", shape.days),
       kind == RunKind::FixedHours ? std::optional<int>(1) : std::nullopt, "Provider=SQLite;Data Source=" + path);
   const zentu::bench::Stopwatch watch;
   const int16_t state = zentu::attendance::runAttendance(kind, p, zentu::attendance::defaultLanguageStrings(kind));
-  const double took = watch.took().wall;
+  const zentu::bench::Took took = watch.took();
   if (state != zentu::attendance::state::kDone) {
     std::fprintf(stderr, "the run ended with state %d\n", state);
     std::exit(1);
@@ -70,19 +72,31 @@ double runEngine(const std::string& path, const Shape& shape, RunKind kind) {
   return took;
 }
 
-struct Measured {
-  double engineSeconds = 0;
-  double employeeDaysPerSecond = 0;
-  double ratio = 0;
+// What a run leaves behind: its results and the punches with their marks.
+struct Outcome {
+  std::string results, punches;
 };
 
-Measured measure(const std::string& dir, const Shape& shape) {
+Outcome outcomeOf(const std::string& path) {
+  return {zentu::bench::contents(path, "select * from kaoq_result order by id"),
+          zentu::bench::contents(path, "select * from KAOQ_DATA order by id")};
+}
+
+struct Measured {
+  double engineWall = 0, engineCpu = 0;
+};
+
+struct BothKinds {
+  Measured fixedHours, shift;
+};
+
+BothKinds measure(const std::string& dir, const Shape& shape) {
   const std::string base = dir + "/base.db", work = dir + "/work.db";
   fs::remove(base);
   generate(base, shape);
   auto fresh = [&] { fs::copy_file(base, work, fs::copy_options::overwrite_existing); };
 
-  Measured fixedHours;
+  BothKinds both;
   for (RunKind kind : {RunKind::FixedHours, RunKind::Shift}) {
     const char* name = kind == RunKind::FixedHours ? "fixed-hours" : "shift";
     std::vector<std::string> statements;
@@ -93,21 +107,32 @@ Measured measure(const std::string& dir, const Shape& shape) {
     }
     const int employeeDays = zentu::bench::scalar(work, "select count(*) from kaoq_result");
 
-    std::vector<double> engine, direct;
+    std::vector<double> engineWall, engineCpu, directWall, directCpu;
     for (int round = 0; round < shape.rounds; ++round) {
       fresh();
-      engine.push_back(runEngine(work, shape, kind));
+      const zentu::bench::Took e = runEngine(work, shape, kind);
+      const Outcome engineOutcome = outcomeOf(work);
       fresh();
-      direct.push_back(zentu::bench::replay(work, statements).wall);
+      const zentu::bench::Took d = zentu::bench::replay(work, statements);
+      const Outcome directOutcome = outcomeOf(work);
+      zentu::bench::expectSameContents("kaoq_result", engineOutcome.results, directOutcome.results);
+      zentu::bench::expectSameContents("KAOQ_DATA", engineOutcome.punches, directOutcome.punches);
+      engineWall.push_back(e.wall);
+      engineCpu.push_back(e.cpu);
+      directWall.push_back(d.wall);
+      directCpu.push_back(d.cpu);
     }
-    const double e = zentu::bench::median(engine), d = zentu::bench::median(direct);
-    std::printf("  %s run: %d employee-days, %zu statements\n", name, employeeDays, statements.size());
-    std::printf("    engine: %.3f s, %.0f employee-days/s\n", e, employeeDays / e);
-    std::printf("    same statements directly on SQLite: %.3f s, %.0f employee-days/s\n", d, employeeDays / d);
-    std::printf("    engine / direct time ratio: %.2f (median of %d rounds)\n", e / d, shape.rounds);
-    if (kind == RunKind::FixedHours) fixedHours = {e, employeeDays / e, e / d};
+    const double ew = zentu::bench::median(engineWall), ec = zentu::bench::median(engineCpu);
+    const double dw = zentu::bench::median(directWall), dc = zentu::bench::median(directCpu);
+    std::printf("  %s run: %d employee-days, %zu statements, kaoq_result and KAOQ_DATA the same after both\n", name,
+                employeeDays, statements.size());
+    std::printf("    engine: wall %.3f s = %.0f employee-days/s, cpu %.3f s\n", ew, employeeDays / ew, ec);
+    std::printf("    same statements directly on SQLite: wall %.3f s = %.0f employee-days/s, cpu %.3f s\n", dw,
+                employeeDays / dw, dc);
+    std::printf("    engine / direct: wall %.2f, cpu %.2f (median of %d rounds)\n", ew / dw, ec / dc, shape.rounds);
+    (kind == RunKind::FixedHours ? both.fixedHours : both.shift) = {ew, ec};
   }
-  return fixedHours;
+  return both;
 }
 
 }  // namespace
@@ -129,14 +154,17 @@ int main(int argc, char** argv) {
   const std::string dir = zentu::bench::makeScratchFolder("attendance-bench");
 
   std::printf("size 1: %d employees\n", shape.employees);
-  const Measured one = measure(dir, shape);
+  const BothKinds one = measure(dir, shape);
   Shape twice = shape;
   twice.employees *= 2;
   std::printf("size 2: %d employees\n", twice.employees);
-  const Measured two = measure(dir, twice);
+  const BothKinds two = measure(dir, twice);
   fs::remove_all(dir);
 
-  std::printf("fixed-hours run time, twice the employees / once: %.2f (1.00 per employee-day would be 2.00)\n",
-              two.engineSeconds / one.engineSeconds);
+  std::printf("engine time, twice the employees / once (2.00 would be the same cost per employee-day):\n");
+  std::printf("  fixed-hours: wall %.2f, cpu %.2f\n", two.fixedHours.engineWall / one.fixedHours.engineWall,
+              two.fixedHours.engineCpu / one.fixedHours.engineCpu);
+  std::printf("  shift:       wall %.2f, cpu %.2f\n", two.shift.engineWall / one.shift.engineWall,
+              two.shift.engineCpu / one.shift.engineCpu);
   return 0;
 }

@@ -6,7 +6,9 @@
 //
 // The engine's statements are captured once (an SQLite trace installed on every
 // connection the process opens), then each round runs the engine and the
-// replay on fresh copies of the same database, side by side. ZENTU_BENCH_DIR
+// replay on fresh copies of the same database, side by side; after every round
+// the results and punch marks the two left are compared, and a difference ends
+// the benchmark with a failure. ZENTU_BENCH_DIR
 // picks the folder for the databases; memory-backed by default.
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -56,6 +58,13 @@ void generate(const std::string& path, const Shape& shape) {
   std::printf("generated: %d patrol users, %d lines of %d checkpoints, %d days, %d punches\n", shape.users,
               shape.lines, shape.checkpointsPerLine, shape.days, punches);
 }
+
+// What a run leaves behind. A missed checkpoint and a free day record the
+// moment of the run as their real time, which differs between any two runs.
+constexpr const char* kResults =
+    "select id,gzbhid,begindate,begintime,endtime,case when result in (0,4) then null else realtime end,lineid,"
+    "mjjbh,linelistid,result from XJ_RESULT order by id";
+constexpr const char* kPunches = "select * from MJ_RECORD_SKSJ order by bh";
 
 Took runEngine(const std::string& path, const Shape& shape) {
   zentu::patrol::RunParameters p;
@@ -107,8 +116,11 @@ int main(int argc, char** argv) {
   for (int round = 0; round < shape.rounds; ++round) {
     fresh();
     const Took e = runEngine(work, shape);
+    const std::string engineResults = zentu::bench::contents(work, kResults), enginePunches = zentu::bench::contents(work, kPunches);
     fresh();
     const Took d = zentu::bench::replay(work, statements);
+    zentu::bench::expectSameContents("XJ_RESULT", engineResults, zentu::bench::contents(work, kResults));
+    zentu::bench::expectSameContents("MJ_RECORD_SKSJ", enginePunches, zentu::bench::contents(work, kPunches));
     engineWall.push_back(e.wall);
     engineCpu.push_back(e.cpu);
     directWall.push_back(d.wall);
@@ -117,7 +129,9 @@ int main(int argc, char** argv) {
   fs::remove_all(dir);
 
   const double ew = median(engineWall), ec = median(engineCpu), dw = median(directWall), dc = median(directCpu);
-  std::printf("checkpoints scored per run: %d, statements per run: %zu (median of %d rounds)\n", checkpoints,
+  std::printf("checkpoints scored per run: %d, statements per run: %zu (median of %d rounds); XJ_RESULT and "
+              "MJ_RECORD_SKSJ the same after both\n",
+              checkpoints,
               statements.size(), shape.rounds);
   std::printf("engine:                 wall %.3f s = %.0f checkpoints/s, cpu %.3f s = %.0f checkpoints/s\n", ew,
               checkpoints / ew, ec, checkpoints / ec);

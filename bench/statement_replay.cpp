@@ -90,6 +90,44 @@ int scalar(const std::string& path, const char* sql) {
   return value;
 }
 
+std::string contents(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* st = nullptr;
+  check(sqlite3_open(path.c_str(), &db), db, "open");
+  check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, sql);
+  std::string text;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) {
+      if (c) text += '\t';
+      const unsigned char* value = sqlite3_column_text(st, c);
+      text += value ? reinterpret_cast<const char*>(value) : "\\N";
+    }
+    text += '\n';
+  }
+  check(rc, db, sql);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return text;
+}
+
+void expectSameContents(const char* what, const std::string& engine, const std::string& direct) {
+  if (engine == direct) return;
+  size_t line = 0, at = 0;
+  while (at < engine.size() && at < direct.size() && engine[at] == direct[at])
+    if (engine[at++] == '\n') ++line;
+  auto lineAt = [&](const std::string& text) {
+    const size_t begin = text.rfind('\n', at == 0 ? 0 : at - 1);
+    const size_t from = begin == std::string::npos || at == 0 ? 0 : begin + 1;
+    return text.substr(from, text.find('\n', from) - from);
+  };
+  std::fprintf(stderr,
+               "FAILED: %s differs between the engine's run and the replay of its statements, first at row %zu:\n"
+               "  engine: %s\n  replay: %s\n",
+               what, line + 1, lineAt(engine).c_str(), lineAt(direct).c_str());
+  std::exit(1);
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];

@@ -54,6 +54,14 @@ Took replayOnServer(const std::string& connectionUri, const std::vector<dataacce
 // First column of the first row as an integer; -1 when there is no row.
 int scalar(const std::string& path, const char* sql);
 
+// Every row the query returns, one line each, its columns as text separated by
+// tabs (NULL written as \N): what two runs are compared by.
+std::string contents(const std::string& path, const char* sql);
+
+// Ends the benchmark, naming the first differing line, when the engine's run
+// and the replay of its statements left different contents.
+void expectSameContents(const char* what, const std::string& engine, const std::string& direct);
+
 double median(std::vector<double> values);
 
 // A new folder for the benchmark's databases, named after it: under
