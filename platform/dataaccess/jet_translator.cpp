@@ -317,6 +317,17 @@ std::string baseTableOf(std::string_view jetSql) {
 }
 
 bool isBareName(std::string_view text) {
+  // A statement, asked on every open, is told by its first word having more
+  // after it, without reading all of it.
+  size_t first = 0;
+  while (first < text.size() && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
+  if (first < text.size() && isWordChar(static_cast<unsigned char>(text[first])) &&
+      !std::isdigit(static_cast<unsigned char>(text[first]))) {
+    while (first < text.size() && isWordChar(static_cast<unsigned char>(text[first]))) ++first;
+    size_t after = first;
+    while (after < text.size() && std::isspace(static_cast<unsigned char>(text[after]))) ++after;
+    if (after < text.size()) return false;
+  }
   std::vector<Token> tokens;
   try {
     tokens = tokenize(text);

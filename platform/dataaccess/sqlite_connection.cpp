@@ -11,10 +11,12 @@
 #include "platform/dataaccess/providers.h"
 #include "platform/dataaccess/error.h"
 #include "platform/dataaccess/jet_datetime.h"
+#include "platform/dataaccess/jet_shape.h"
 #include "platform/dataaccess/jet_translator.h"
 #include "platform/dataaccess/sqlite_error.h"
 #include "platform/dataaccess/sqlite_functions.h"
 #include "platform/dataaccess/sqlite_run_lock.h"
+#include "platform/dataaccess/sqlite_statement_cache.h"
 
 namespace zentu::dataaccess {
 namespace {
@@ -51,6 +53,12 @@ class Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   sqlite3_stmt* get() const { return stmt_; }
+  // Hands the statement over to a new owner.
+  sqlite3_stmt* release() {
+    sqlite3_stmt* stmt = stmt_;
+    stmt_ = nullptr;
+    return stmt;
+  }
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
@@ -121,6 +129,22 @@ std::string quoted(const std::string& name) {
   return out + "\"";
 }
 
+// The values lifted out of a statement's shape; they outlive the step.
+void bindLifted(sqlite3* db, sqlite3_stmt* stmt, const std::vector<Value>& values) {
+  for (size_t i = 0; i < values.size(); ++i) {
+    const Value& v = values[i];
+    const int index = static_cast<int>(i) + 1;
+    const int rc = v.kind == Value::Text
+                       ? sqlite3_bind_text(stmt, index, v.text.data(), static_cast<int>(v.text.size()), SQLITE_STATIC)
+                       : sqlite3_bind_int64(stmt, index, v.integer);
+    if (rc != SQLITE_OK) raise(db, rc);
+  }
+}
+
+// Distinct statement shapes an engine's run uses are a few dozen; a client
+// that builds many more keeps the ones it uses most.
+constexpr size_t kPreparedStatementsKept = 128;
+
 // Run locks live as long as their lease unless renewed; half a minute keeps a
 // dead holder's lock from standing in the way for long.
 constexpr int kDefaultRunLockLeaseSeconds = 30;
@@ -128,8 +152,9 @@ constexpr int kDefaultRunLockLeaseSeconds = 30;
 class SqliteConnection : public Connection {
  public:
   SqliteConnection(sqlite3* db, std::string path, int runLockLeaseSeconds)
-      : db_(db), runLocks_(db, std::move(path), runLockLeaseSeconds) {}
+      : db_(db), runLocks_(db, std::move(path), runLockLeaseSeconds), statements_(kPreparedStatementsKept) {}
   ~SqliteConnection() override {
+    statements_.clear();
     // An open transaction is undone before the locks go, so nobody takes a
     // lock and then meets this connection's unfinished writes.
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -137,7 +162,11 @@ class SqliteConnection : public Connection {
     sqlite3_close_v2(db_);
   }
 
+  // A statement whose shape has been prepared before is bound and run without
+  // translating or preparing it again; any other is run as written.
   long execute(std::string_view jetSql) override {
+    if (std::optional<StatementShape> shape = shapeOf(jetSql))
+      if (SqliteStatementCache::Entry* entry = prepared(*shape)) return executePrepared(*entry, shape->values);
     std::string sql = translate(jetSql);
     // The total count moves only for rows a statement itself changed; the
     // per-statement count keeps its old value across begin, commit or DDL.
@@ -158,6 +187,8 @@ class SqliteConnection : public Connection {
   }
 
   std::unique_ptr<ResultSet> query(std::string_view jetSql) override {
+    if (std::optional<StatementShape> shape = shapeOf(jetSql))
+      if (SqliteStatementCache::Entry* entry = prepared(*shape)) return queryPrepared(*entry, shape->values);
     std::string sql = translate(jetSql);
     const char* tail = nullptr;
     Statement stmt(db_, sql.c_str(), &tail);
@@ -195,9 +226,17 @@ class SqliteConnection : public Connection {
       }
       sql += "(" + names + ") VALUES(" + marks + ")";
     }
-    Statement stmt(db_, sql.c_str(), nullptr);
-    for (size_t i = 0; i < values.size(); ++i) bindValue(db_, stmt.get(), static_cast<int>(i) + 1, values[i]);
-    int rc = sqlite3_step(stmt.get());
+    // Kept under its SQLite text, which no statement of the dialect's shapes starts with.
+    const std::string key = "\x01" + sql;
+    SqliteStatementCache::Entry* entry = statements_.find(key);
+    if (entry == nullptr) {
+      Statement stmt(db_, sql.c_str(), nullptr);
+      entry = &statements_.add(key, stmt.get(), "");
+      stmt.release();
+    }
+    const StatementInUse use(entry->statement);
+    for (size_t i = 0; i < values.size(); ++i) bindValue(db_, entry->statement, static_cast<int>(i) + 1, values[i]);
+    int rc = sqlite3_step(entry->statement);
     if (rc != SQLITE_DONE) raise(db_, rc);
   }
 
@@ -232,6 +271,57 @@ class SqliteConnection : public Connection {
   void releaseRunLock(std::string_view name) override { runLocks_.release(name); }
 
  private:
+  // The prepared statement of a shape, prepared now if it has not been; nullptr
+  // when the shape does not make one statement with its parameters (the
+  // statement is then run as written, and fails as written).
+  SqliteStatementCache::Entry* prepared(const StatementShape& shape) {
+    if (SqliteStatementCache::Entry* entry = statements_.find(shape.text)) return entry;
+    std::string sql;
+    try {
+      sql = translateJetSql(shape.text);
+    } catch (const TranslationError&) {
+      return nullptr;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, &tail) != SQLITE_OK || stmt == nullptr || !onlyBlanks(tail) ||
+        sqlite3_bind_parameter_count(stmt) != static_cast<int>(shape.values.size())) {
+      sqlite3_finalize(stmt);
+      return nullptr;
+    }
+    return &statements_.add(shape.text, stmt, baseTableOf(shape.text));
+  }
+
+  long executePrepared(SqliteStatementCache::Entry& entry, const std::vector<Value>& values) {
+    const int64_t before = sqlite3_total_changes64(db_);
+    const StatementInUse use(entry.statement);
+    bindLifted(db_, entry.statement, values);
+    int rc;
+    while ((rc = sqlite3_step(entry.statement)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) raise(db_, rc);
+    return static_cast<long>(sqlite3_total_changes64(db_) - before);
+  }
+
+  std::unique_ptr<ResultSet> queryPrepared(SqliteStatementCache::Entry& entry, const std::vector<Value>& values) {
+    sqlite3_stmt* st = entry.statement;
+    const StatementInUse use(st);
+    bindLifted(db_, st, values);
+    int rc = sqlite3_step(st);
+    // Read after the first step: SQLite may have prepared the statement anew.
+    const std::vector<Column>& columns = SqliteStatementCache::columnsOf(entry);
+    const size_t count = columns.size();
+    std::vector<std::vector<Value>> rows;
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
+      std::vector<Value> row;
+      row.reserve(count);
+      for (size_t i = 0; i < count; ++i) row.push_back(readValue(st, static_cast<int>(i), columns[i].type));
+      rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) raise(db_, rc);
+    return std::make_unique<ResultSet>(columns, std::move(rows), entry.baseTable);
+  }
+
   void run(const char* sql) {
     int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) raise(db_, rc);
@@ -239,6 +329,7 @@ class SqliteConnection : public Connection {
 
   sqlite3* db_;
   SqliteRunLocks runLocks_;
+  SqliteStatementCache statements_;
 };
 
 // Opens (or creates) a file and readies it for the dialect.

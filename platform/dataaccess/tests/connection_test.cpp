@@ -233,6 +233,51 @@ TEST_F(ConnectionWithTable, BadStatementsRaiseErrorsWithTheEngineMessage) {
   }
 }
 
+// Statements that differ only in their values share one prepared statement on
+// SQLite: each still gets its own values, the names and positions the text
+// gives, and the table as it is now.
+TEST_F(ConnectionWithTable, StatementsDifferingOnlyInValuesGetTheirOwn) {
+  for (int i = 1; i <= 3; ++i)
+    db_->execute("insert into t(n,x,d) values(" + std::to_string(i) + ",'v''" + std::to_string(i) + "',#2026-03-0" +
+                 std::to_string(i) + "#)");
+  for (int i = 1; i <= 3; ++i) {
+    auto rs = db_->query("select x,'k' as k,n from t where n=" + std::to_string(i) + " and d=#2026-3-" +
+                         std::to_string(i) + "#");
+    ASSERT_EQ(rs->rowCount(), 1u) << i;
+    EXPECT_EQ(rs->field(0).text, "v'" + std::to_string(i));
+    EXPECT_EQ(rs->field(1).text, "k");
+    EXPECT_EQ(rs->columns()[0].name, "x");
+  }
+  EXPECT_EQ(db_->execute("update t set n=7 where x='v''2'"), 1);
+  EXPECT_EQ(db_->execute("update t set n=7 where x='v''9'"), 0);
+  // A number in ORDER BY is a column position whatever else the statement holds.
+  for (const char* sql : {"select n,x from t where n>0 order by 2 desc", "select n,x from t where n>1 order by 2 desc"}) {
+    auto rs = db_->query(sql);
+    ASSERT_GE(rs->rowCount(), 2u) << sql;
+    EXPECT_EQ(rs->field(1).text, "v'3") << sql;
+  }
+}
+
+TEST_F(ConnectionWithTable, PreparedStatementsFollowTheTableAndSurviveFailures) {
+  if (scratch_.onServer()) GTEST_SKIP() << "SQLite's prepared statements";
+  db_->execute("create table u(a integer primary key, b text)");
+  db_->execute("insert into u(a,b) values(1,'one')");
+  EXPECT_EQ(db_->query("select * from u where a=1")->columns().size(), 2u);
+  // Same shape after the table changed: the new columns are read.
+  db_->execute("drop table u");
+  db_->execute("create table u(a integer primary key, b text, c text)");
+  db_->execute("insert into u(a,b,c) values(2,'two','zwei')");
+  auto rs = db_->query("select * from u where a=2");
+  ASSERT_EQ(rs->columns().size(), 3u);
+  EXPECT_EQ(rs->columns()[2].name, "c");
+  EXPECT_EQ(rs->field(2).text, "zwei");
+  // A failed insert leaves its shape usable for the next values.
+  EXPECT_THROW(db_->execute("insert into u(a,b,c) values(2,'again','x')"), Error);
+  EXPECT_EQ(db_->execute("insert into u(a,b,c) values(3,'three','drei')"), 1);
+  db_->execute("drop table u");
+  EXPECT_THROW(db_->query("select * from u where a=2"), Error);
+}
+
 TEST_F(ConnectionWithTable, InsertRowFitsDatesToTheirColumn) {
   db_->insertRow("t", {"d", "x"}, {fitToColumn(Value::ofText("2026-3-5"), ColumnType::DateTime), Value::ofText("O'Brien")});
   auto rs = db_->query("select x from t where d=#2026-03-05#");
