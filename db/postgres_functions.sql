@@ -59,18 +59,27 @@ CREATE FUNCTION zentu_day_number(d timestamp) RETURNS double precision LANGUAGE 
               ELSE (d::date - DATE '1899-12-30') - extract(epoch FROM d::time)::double precision / 86400 END
 $$;
 
-CREATE FUNCTION datediff(unit text, a timestamp, b timestamp) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$
-  SELECT CASE lower(unit)
-    WHEN 's' THEN (floor(extract(epoch FROM b)) - floor(extract(epoch FROM a)))::bigint
-    WHEN 'n' THEN (floor(extract(epoch FROM b) / 60) - floor(extract(epoch FROM a) / 60))::bigint
-    WHEN 'h' THEN (floor(extract(epoch FROM b) / 3600) - floor(extract(epoch FROM a) / 3600))::bigint
-    WHEN 'd' THEN (b::date - a::date)::bigint
-    WHEN 'y' THEN (b::date - a::date)::bigint
-    WHEN 'm' THEN ((extract(year FROM b) * 12 + extract(month FROM b)) - (extract(year FROM a) * 12 + extract(month FROM a)))::bigint
-    WHEN 'q' THEN ((extract(year FROM b) * 4 + floor((extract(month FROM b) - 1) / 3)) - (extract(year FROM a) * 4 + floor((extract(month FROM a) - 1) / 3)))::bigint
-    WHEN 'yyyy' THEN (extract(year FROM b) - extract(year FROM a))::bigint
-    ELSE zentu_fail('datediff: invalid interval ''' || unit || '''') END
-$$;
+-- datediff of two dates is PL/pgSQL: a statement that calls it is planned
+-- without parsing a function body (the engines send every statement afresh, so
+-- planning is paid per statement), and a call costs a couple of microseconds.
+-- Written in SQL it cost twice: the planner parsed its body for every call in
+-- every statement to try to inline it (a strict function whose body is a CASE
+-- never is; made inlinable, the parsing alone still cost more than this), and
+-- each row then paid a SQL function call, ten times a PL/pgSQL one.
+CREATE FUNCTION datediff(unit text, a timestamp, b timestamp) RETURNS bigint LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+  CASE lower(unit)
+    WHEN 's' THEN RETURN (floor(extract(epoch FROM b)) - floor(extract(epoch FROM a)))::bigint;
+    WHEN 'n' THEN RETURN (floor(extract(epoch FROM b) / 60) - floor(extract(epoch FROM a) / 60))::bigint;
+    WHEN 'h' THEN RETURN (floor(extract(epoch FROM b) / 3600) - floor(extract(epoch FROM a) / 3600))::bigint;
+    WHEN 'd', 'y' THEN RETURN (b::date - a::date)::bigint;
+    WHEN 'm' THEN RETURN ((extract(year FROM b) * 12 + extract(month FROM b)) - (extract(year FROM a) * 12 + extract(month FROM a)))::bigint;
+    WHEN 'q' THEN RETURN ((extract(year FROM b) * 4 + floor((extract(month FROM b) - 1) / 3)) - (extract(year FROM a) * 4 + floor((extract(month FROM a) - 1) / 3)))::bigint;
+    WHEN 'yyyy' THEN RETURN (extract(year FROM b) - extract(year FROM a))::bigint;
+    ELSE PERFORM zentu_fail('datediff: invalid interval ''' || unit || '''');
+  END CASE;
+  RETURN NULL;
+END $$;
 CREATE FUNCTION datediff(unit text, a text, b text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$
   SELECT datediff(unit, zentu_date(a, 'datediff'), zentu_date(b, 'datediff'))
 $$;
