@@ -201,8 +201,10 @@ std::string DeviceObject::ReadRecord(int32_t address, int16_t count, int32_t sta
   if (!link().ReadData(address, protocol::FILE_RECORD, static_cast<uint16_t>(start & 0xFFFF),
                        static_cast<uint8_t>(count), records.data()))
     return std::string();
-  for (int16_t i = 0; i < count; ++i)
-    fillEmbedded(ValueClass::Record, records.data() + static_cast<size_t>(i) * kAccessRecordBytes);
+  // Each record passes through the embedded record object in turn, which is
+  // left holding the last one: only that one needs copying.
+  embedded_[static_cast<size_t>(ValueClass::Record)]->setImage(
+      records.data() + static_cast<size_t>(count - 1) * kAccessRecordBytes);
   return formatAccessRecords(records.data(), static_cast<size_t>(count));
 }
 

@@ -43,6 +43,21 @@ std::optional<std::vector<uint8_t>> packDeleteKeys(int fileType, const std::vect
 
 namespace {
 
+// Writes `value` in decimal at `at`; returns the end. The fields of a record
+// are mostly below 100, which take a digit or two without division loops.
+char* writeDecimal(char* at, char* limit, int32_t value) {
+  if (value >= 0 && value < 10) {
+    *at = static_cast<char>('0' + value);
+    return at + 1;
+  }
+  if (value >= 10 && value < 100) {
+    at[0] = static_cast<char>('0' + value / 10);
+    at[1] = static_cast<char>('0' + value % 10);
+    return at + 2;
+  }
+  return std::to_chars(at, limit, value).ptr;
+}
+
 // Appends "card,door,status,Y-M-D h:m:s," (decimal, no padding) for one
 // record; nothing for an empty slot. Written by hand rather than through
 // printf, which cost more than the exchange that read the records.
@@ -54,7 +69,7 @@ void appendAccessRecord(std::string& text, const uint8_t record[12]) {
   char buffer[9 * 12];
   char* end = buffer;
   for (int i = 0; i < 9; ++i) {
-    end = std::to_chars(end, buffer + sizeof buffer, fields[i]).ptr;
+    end = writeDecimal(end, buffer + sizeof buffer, fields[i]);
     *end++ = kAfter[i];
   }
   text.append(buffer, end);

@@ -24,11 +24,18 @@ SocketHandle openBound(const Ipv4Endpoint& local, const std::string& localText, 
 void closeSocket(SocketHandle socket);
 
 bool sendTo(SocketHandle socket, const Ipv4Endpoint& peer, const uint8_t* bytes, size_t count);
-// Waits at most the given time until the socket can be written (forWriting)
-// or read; false when the time passed or the wait failed.
-bool waitUntilReady(SocketHandle socket, bool forWriting, long seconds, long microseconds);
-// One datagram into `buffer`: its size (cut to `capacity`), or -1 on error.
-long receiveOne(SocketHandle socket, uint8_t* buffer, size_t capacity);
+
+// What a socket's blocking receive is set up to wait, carried by its owner
+// from one receiveWithin to the next so that an unchanged wait costs no call
+// to set it again. Starts unknown.
+struct ReceiveWait {
+  long microseconds = -1;
+};
+
+// Waits at most `microseconds` for one datagram from anyone and takes it
+// into `buffer`, cut to `capacity`: its size, or -1 when none came in time or
+// the receive failed.
+long receiveWithin(SocketHandle socket, uint8_t* buffer, size_t capacity, long microseconds, ReceiveWait& wait);
 // The port the socket is bound to, 0 when it cannot be read.
 uint16_t boundPort(SocketHandle socket);
 

@@ -1,7 +1,7 @@
 // The UDP transport's socket calls over BSD sockets.
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
+#include <sys/time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -55,26 +55,41 @@ bool sendTo(SocketHandle socket, const Ipv4Endpoint& peer, const uint8_t* bytes,
   return n >= 0;
 }
 
-bool waitUntilReady(SocketHandle socket, bool forWriting, long seconds, long microseconds) {
-  using namespace std::chrono;
-  const short events = forWriting ? POLLOUT : POLLIN;
-  auto limit = seconds * 1000000L + microseconds;
-  auto deadline = steady_clock::now() + std::chrono::microseconds(limit < 0 ? 0 : limit);
-  for (;;) {
-    auto left = duration_cast<std::chrono::microseconds>(deadline - steady_clock::now()).count();
-    if (left < 0) left = 0;
-    timespec ts{static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000};
-    pollfd p{static_cast<int>(socket), events, 0};
-    int r = ppoll(&p, 1, &ts, nullptr);
-    if (r > 0) return (p.revents & events) != 0;
-    if (r == 0) return false;
-    if (errno != EINTR) return false;
-  }
+namespace {
+
+// Sets the socket's blocking receive to give up after `microseconds` (at
+// least one, since zero would mean never).
+bool setReceiveTimeout(int fd, long microseconds) {
+  if (microseconds < 1) microseconds = 1;
+  timeval limit{static_cast<time_t>(microseconds / 1000000), static_cast<suseconds_t>(microseconds % 1000000)};
+  return setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0;
 }
 
-long receiveOne(SocketHandle socket, uint8_t* buffer, size_t capacity) {
-  ssize_t n = recvfrom(static_cast<int>(socket), buffer, capacity, 0, nullptr, nullptr);
-  return n < 0 ? -1 : static_cast<long>(n);
+}  // namespace
+
+// A blocking receive bounded by the socket's receive timeout: one call per
+// reply, where waiting for readiness first and then receiving takes two.
+long receiveWithin(SocketHandle socket, uint8_t* buffer, size_t capacity, long microseconds, ReceiveWait& wait) {
+  using namespace std::chrono;
+  const int fd = static_cast<int>(socket);
+  if (microseconds < 0) microseconds = 0;
+  const auto deadline = steady_clock::now() + std::chrono::microseconds(microseconds);
+  long left = microseconds;
+  for (;;) {
+    if (left != wait.microseconds) {
+      if (!setReceiveTimeout(fd, left)) {
+        wait.microseconds = -1;
+        return -1;
+      }
+      wait.microseconds = left;
+    }
+    ssize_t n = recvfrom(fd, buffer, capacity, 0, nullptr, nullptr);
+    if (n >= 0) return static_cast<long>(n);
+    if (errno != EINTR) return -1;  // EAGAIN: the time is up
+    // A signal cut the wait short: wait what is left of it.
+    left = static_cast<long>(duration_cast<std::chrono::microseconds>(deadline - steady_clock::now()).count());
+    if (left <= 0) return -1;
+  }
 }
 
 uint16_t boundPort(SocketHandle socket) {

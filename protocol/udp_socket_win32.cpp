@@ -73,18 +73,15 @@ bool sendTo(SocketHandle socket, const Ipv4Endpoint& peer, const uint8_t* bytes,
   return n != SOCKET_ERROR;
 }
 
-bool waitUntilReady(SocketHandle socket, bool forWriting, long seconds, long microseconds) {
-  long total = seconds * 1000000L + microseconds;
-  if (total < 0) total = 0;
+long receiveWithin(SocketHandle socket, uint8_t* buffer, size_t capacity, long microseconds, ReceiveWait&) {
+  // A timed-out blocking receive leaves a Winsock socket in an undefined
+  // state, so the wait is a select and the receive follows it.
+  if (microseconds < 0) microseconds = 0;
   fd_set set;
   FD_ZERO(&set);
   FD_SET(native(socket), &set);
-  timeval limit{static_cast<long>(total / 1000000), static_cast<long>(total % 1000000)};
-  int r = select(0, forWriting ? nullptr : &set, forWriting ? &set : nullptr, nullptr, &limit);
-  return r > 0;
-}
-
-long receiveOne(SocketHandle socket, uint8_t* buffer, size_t capacity) {
+  timeval limit{static_cast<long>(microseconds / 1000000), static_cast<long>(microseconds % 1000000)};
+  if (select(0, &set, nullptr, nullptr, &limit) <= 0) return -1;
   int n = recvfrom(native(socket), reinterpret_cast<char*>(buffer), static_cast<int>(capacity), 0, nullptr, nullptr);
   // A datagram longer than the buffer arrives cut, reported as WSAEMSGSIZE.
   if (n == SOCKET_ERROR) return WSAGetLastError() == WSAEMSGSIZE ? static_cast<long>(capacity) : -1;

@@ -61,11 +61,9 @@ bool UdpTransport::Send(const uint8_t* bytes, size_t count) {
 
 bool UdpTransport::Receive(uint8_t* buffer, size_t capacity, long seconds, long microseconds, size_t* received) {
   if (!Open()) return false;
-  if (!udp::waitUntilReady(socket_, true, seconds, microseconds)) return false;
   lastAnswered_ = false;
-  if (!udp::waitUntilReady(socket_, false, seconds, microseconds)) return false;
-  uint8_t work[kWorkBufferSize] = {};
-  long n = udp::receiveOne(socket_, work, sizeof work - 1);
+  uint8_t work[kWorkBufferSize];
+  long n = udp::receiveWithin(socket_, work, sizeof work - 1, seconds * 1000000L + microseconds, receiveWait_);
   if (n < 0) return false;
   lastAnswered_ = true;
   size_t copied = std::min(static_cast<size_t>(n), capacity);
@@ -77,6 +75,7 @@ bool UdpTransport::Receive(uint8_t* buffer, size_t capacity, long seconds, long 
 void UdpTransport::Close() {
   if (IsOpen()) udp::closeSocket(socket_);
   socket_ = udp::kNoSocket;
+  receiveWait_ = {};
 }
 
 uint16_t UdpTransport::LocalPort() const { return IsOpen() ? udp::boundPort(socket_) : 0; }

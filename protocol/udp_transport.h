@@ -60,6 +60,7 @@ class UdpTransport {
   std::string error_;
   udp::SocketHandle socket_ = udp::kNoSocket;
   bool lastAnswered_ = false;  // the last Receive got a datagram
+  udp::ReceiveWait receiveWait_;
 };
 
 }  // namespace zentu::protocol

@@ -1,6 +1,7 @@
 #include "platform/automation/dispatch_object.h"
 
 #include <new>
+#include <vector>
 
 #include "platform/automation/coerce.h"
 #include "platform/automation/object_count.h"
@@ -87,11 +88,12 @@ HRESULT invokeMember(DispatchObject& self, const Member& m, uint16_t flags, std:
     if (put || !getOrCall) return DISP_E_MEMBERNOTFOUND;
     if (args.size() != m.arguments.size()) return DISP_E_BADPARAMCOUNT;
     // Plain values given for by-reference arguments get a temporary to write into,
-    // as a script passing a literal would.
-    std::vector<Variant> temporaries(args.size());
+    // as a script passing a literal would; only such calls pay for the temporaries.
     std::vector<Variant> coerced(args.size());
+    std::vector<Variant> temporaries;
     for (size_t i = 0; i < args.size(); ++i) {
         if (m.arguments[i] == VT::VARIANT_REF && !args[i].isByRef()) {
+            if (temporaries.empty()) temporaries.resize(args.size());
             temporaries[i] = args[i];
             coerced[i] = Variant::byRef(temporaries[i]);
             continue;

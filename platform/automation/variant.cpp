@@ -1,6 +1,7 @@
 #include "zentu/variant.h"
 
 #include <stdexcept>
+#include <cstring>
 
 namespace zentu::automation {
 
@@ -135,10 +136,39 @@ const Variant& Variant::dereferenced() const {
     return *v;
 }
 
+namespace {
+
+// Length of the run of ASCII characters at the start of s: those convert one
+// to one, in bulk, without the per-character decoding that follows them.
+size_t asciiPrefix(std::string_view s) {
+    size_t n = 0;
+    // Eight bytes at a time while none has its top bit set.
+    for (; n + 8 <= s.size(); n += 8) {
+        uint64_t word;
+        std::memcpy(&word, s.data() + n, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
+    while (n < s.size() && static_cast<unsigned char>(s[n]) < 0x80) ++n;
+    return n;
+}
+
+size_t asciiPrefix(std::u16string_view s) {
+    size_t n = 0;
+    while (n < s.size() && s[n] < 0x80) ++n;
+    return n;
+}
+
+}  // namespace
+
 std::u16string utf8ToUtf16(std::string_view s) {
-    std::u16string out;
+    const size_t ascii = asciiPrefix(s);
+    std::u16string out(ascii, u'\0');
+    const unsigned char* from = reinterpret_cast<const unsigned char*>(s.data());
+    char16_t* to = out.data();
+    for (size_t k = 0; k < ascii; ++k) to[k] = from[k];
+    if (ascii == s.size()) return out;
     out.reserve(s.size());
-    size_t i = 0;
+    size_t i = ascii;
     while (i < s.size()) {
         unsigned char c = s[i];
         char32_t cp;
@@ -170,9 +200,14 @@ std::u16string utf8ToUtf16(std::string_view s) {
 }
 
 std::string utf16ToUtf8(std::u16string_view s) {
-    std::string out;
+    const size_t ascii = asciiPrefix(s);
+    std::string out(ascii, '\0');
+    const char16_t* from = s.data();
+    char* to = out.data();
+    for (size_t k = 0; k < ascii; ++k) to[k] = char(from[k]);
+    if (ascii == s.size()) return out;
     out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
+    for (size_t i = ascii; i < s.size(); ++i) {
         char32_t cp = s[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);

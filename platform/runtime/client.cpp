@@ -1,5 +1,7 @@
 #include "zentu/client.h"
 
+#include <iterator>
+
 #include "platform/automation/coerce.h"
 #include "platform/runtime/call_failure.h"
 #include "platform/runtime/runtime.h"
@@ -17,6 +19,18 @@ Variant converted(const Variant& v, VT type) {
     return out;
 }
 
+// The identifier of a member. Member names are short ASCII, so the UTF-16
+// form the lookup takes is made on the stack rather than on the heap.
+HRESULT memberId(IDispatch& object, std::string_view name, DISPID& id) {
+    char16_t wide[64];
+    if (name.size() <= std::size(wide)) {
+        size_t n = 0;
+        for (; n < name.size() && static_cast<unsigned char>(name[n]) < 0x80; ++n) wide[n] = char16_t(name[n]);
+        if (n == name.size()) return object.GetIDsOfNames(std::u16string_view(wide, n), &id);
+    }
+    return object.GetIDsOfNames(utf8ToUtf16(name), &id);
+}
+
 }  // namespace
 
 int32_t Value::toInt() const { return converted(*this, VT::I4).i4(); }
@@ -28,7 +42,7 @@ Object Value::toObject() const { return Object(converted(*this, VT::DISPATCH).di
 HRESULT Object::invoke(std::string_view name, uint16_t flags, std::vector<Variant> args, Variant* result) const {
     if (!ref_) return E_POINTER;
     DISPID id = DISPID_UNKNOWN;
-    HRESULT hr = ref_->GetIDsOfNames(utf8ToUtf16(name), &id);
+    HRESULT hr = memberId(*ref_, name, id);
     if (failed(hr)) return hr;
     return ref_->Invoke(id, flags, args, result);
 }
@@ -41,7 +55,7 @@ void invokeOrThrow(IDispatch* object, std::string_view what, std::string_view na
                    std::vector<Variant> args, Variant* result) {
     if (!object) throw Error(E_POINTER, std::string(what) + " " + std::string(name) + ": an empty object");
     DISPID id = DISPID_UNKNOWN;
-    HRESULT hr = object->GetIDsOfNames(utf8ToUtf16(name), &id);
+    HRESULT hr = memberId(*object, name, id);
     if (failed(hr)) throw Error(hr, std::string(what) + " " + std::string(name) + ": no such member");
     hr = object->Invoke(id, flags, args, result);
     if (failed(hr))

@@ -26,6 +26,14 @@ TEST(Text, Utf8Utf16RoundTripAndInvalidInput) {
     EXPECT_EQ(utf8ToUtf16("a\xE6\xAD"), u"a\uFFFD\uFFFD");
     EXPECT_EQ(utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");
     EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+    // ASCII converts in bulk, eight bytes at a time: a character outside it
+    // anywhere in or after a block of eight must still be decoded.
+    for (size_t at : {0u, 7u, 8u, 9u, 15u, 16u, 17u}) {
+        const std::string mixed = std::string(at, 'a') + "\xC3\xA9" + std::string(10, 'b');
+        const std::u16string expected = std::u16string(at, u'a') + u"\u00E9" + std::u16string(10, u'b');
+        EXPECT_EQ(utf8ToUtf16(mixed), expected) << at;
+        EXPECT_EQ(utf16ToUtf8(expected), mixed) << at;
+    }
 }
 
 TEST(Variant, CopiesArraysDeeplyAndKeepsTypes) {
