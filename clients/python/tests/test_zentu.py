@@ -119,6 +119,27 @@ class ClientTest(unittest.TestCase):
             self.assertIn(text, page)
         self.assertEqual(o.add(2, 3), 5, "names still match in any case")
 
+    def test_reused_call_variants_carry_nothing_over(self):
+        # Calls reuse their native variants: a value left by one call must not
+        # reach the next, and no object may outlive its last proxy because of
+        # them (the server library then unloads). In a process of its own, so
+        # that no other test's objects are alive.
+        script = """if True:
+            import os, zentu
+            o = zentu.CreateObject("Zentu.Test.Sample")
+            assert o.Echo(7) == 7
+            assert o.Echo(None) is None, "None after 7 in the same place"
+            assert o.Add(1, 2) == 3 and o.Echo("x") == "x" and o.Echo(None) is None
+            child = o.Child()
+            assert o.Accept(child) is True and o.Echo(child) == child
+            del o, child
+            zentu.FreeUnusedLibraries()
+            with open("/proc/self/maps") as maps:
+                assert os.path.basename(os.environ["ZENTU_TESTSERVER"]) not in maps.read(), "an object outlived its proxy"
+        """
+        run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+        self.assertEqual(run.returncode, 0, run.stderr)
+
     def test_version_is_the_project_version(self):
         self.assertEqual(zentu.__version__, os.environ["ZENTU_PROJECT_VERSION"])
 

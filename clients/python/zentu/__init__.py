@@ -109,6 +109,7 @@ def _load():
         "zentu_invoke": (i32, [p, i32, i32, ctypes.POINTER(v), i32, v]),
         "zentu_variant_new": (v, []),
         "zentu_variant_free": (None, [v]),
+        "zentu_variant_clear": (None, [v]),
         "zentu_variant_type": (i32, [v]),
         "zentu_variant_set_i4": (None, [v, ctypes.c_int32]),
         "zentu_variant_set_ui4": (None, [v, ctypes.c_uint32]),
@@ -134,6 +135,27 @@ def _load():
 
 
 _lib = _load()
+
+
+def _unchecked(name, restype):
+    """The runtime function `name` without declared argument types, for the few
+    calls every invocation makes: ctypes' conversion of declared arguments costs
+    more than such a call itself. Callers pass ctypes values (c_void_p handles,
+    pointer objects) or ints that fit a C int, and nothing else."""
+    fn = _lib._FuncPtr((name, _lib))
+    fn.restype = restype
+    return fn
+
+
+_invoke_unchecked = _unchecked("zentu_invoke", ctypes.c_int32)
+_type_unchecked = _unchecked("zentu_variant_type", ctypes.c_int32)
+_set_i4_unchecked = _unchecked("zentu_variant_set_i4", None)
+_get_int_unchecked = _unchecked("zentu_variant_get_int", ctypes.c_int32)
+_get_string_unchecked = _unchecked("zentu_variant_get_string", ctypes.c_int32)
+_get_dispatch_unchecked = _unchecked("zentu_variant_get_dispatch", ctypes.c_int32)
+_clear_unchecked = _unchecked("zentu_variant_clear", None)
+_release_unchecked = _unchecked("zentu_release", ctypes.c_uint32)
+_prog_id_unchecked = _unchecked("zentu_object_prog_id", ctypes.c_char_p)
 
 
 def _check(hr, what="", described=True):
@@ -198,9 +220,10 @@ def _store(value, v, variants):
     return None
 
 
-def _load_value(v):
-    """The Python value of native variant v."""
-    vt = _lib.zentu_variant_type(v)
+def _load_value(v, vt=None):
+    """The Python value of native variant v (of type vt when the caller read it already)."""
+    if vt is None:
+        vt = _lib.zentu_variant_type(v)
     base = vt & 0x0FFF
     if vt & _VT_ARRAY:
         dims, lower, count = ctypes.c_int32(), ctypes.c_int32(), ctypes.c_uint32()
@@ -289,6 +312,109 @@ def _read_members(handle):
         dispid += 1
 
 
+# Result types a reused variant may keep until the next call overwrites it: they
+# hold no object reference (any other result is cleared once read).
+_KEEPABLE_RESULTS = frozenset((_VT_EMPTY, _VT_NULL, _VT_I2, _VT_I4, _VT_R8, _VT_BSTR, _VT_BOOL, _VT_UI2,
+                               _VT_UI4))
+_INT_RESULTS = frozenset((_VT_I2, _VT_I4, _VT_UI2, _VT_UI4))
+_I4_MIN, _I4_MAX = -2**31, 2**31 - 1
+
+
+class _CallFrame:
+    """The native variants of one call with a given number of arguments, with the
+    argument array and the places results are read into. A frame is made once and
+    reused from call to call (one call at a time), so a call costs no allocations
+    and frees nothing; every argument is written afresh before each call."""
+
+    __slots__ = ("args", "handles", "array", "result", "result_handle", "integer", "integer_at", "text",
+                 "text_at", "length", "length_at", "object", "object_at", "dirty")
+
+    def __init__(self, count):
+        self.args = []
+        self.result = None
+        try:
+            for _ in range(count):
+                self.args.append(self._new())
+            self.result = self._new()
+        except MemoryError:
+            self.release()
+            raise
+        # The same handles and out-places as ctypes values, for the unchecked calls.
+        self.handles = [ctypes.c_void_p(v) for v in self.args]
+        self.result_handle = ctypes.c_void_p(self.result)
+        self.array = (ctypes.c_void_p * count)(*self.args)
+        self.integer, self.text, self.length = ctypes.c_int64(), ctypes.c_char_p(), ctypes.c_size_t()
+        self.integer_at, self.text_at = ctypes.pointer(self.integer), ctypes.pointer(self.text)
+        self.length_at = ctypes.pointer(self.length)
+        self.object = ctypes.c_void_p()
+        self.object_at = ctypes.pointer(self.object)
+        self.dirty = False  # some argument may hold an object, an array or a by-reference link
+
+    @staticmethod
+    def _new():
+        v = _lib.zentu_variant_new()
+        if not v:
+            raise MemoryError
+        return v
+
+    def clear_arguments(self):
+        for v in self.args:
+            _lib.zentu_variant_clear(v)
+        self.dirty = False
+
+    def release(self):
+        for v in self.args + ([self.result] if self.result else []):
+            _lib.zentu_variant_free(v)
+        self.args, self.result = [], None
+
+
+# Frames not in use, by argument count; list.pop and list.append are atomic, so
+# threads calling at once each take a frame of their own.
+_free_frames = collections.defaultdict(list)
+_FRAMES_KEPT = 8  # per argument count; more are freed after their call
+
+
+def _take_frame(count):
+    try:
+        return _free_frames[count].pop()
+    except IndexError:
+        return _CallFrame(count)
+
+
+def _give_back(frame):
+    if frame.dirty:
+        frame.clear_arguments()
+    free = _free_frames[len(frame.args)]
+    if len(free) < _FRAMES_KEPT:
+        free.append(frame)
+    else:
+        frame.release()
+
+
+def _load_result(frame):
+    """The Python value of a frame's result; plain numbers and texts are read into
+    the frame's own places."""
+    v = frame.result_handle
+    vt = _type_unchecked(v)
+    if vt in _INT_RESULTS:
+        _check(_get_int_unchecked(v, frame.integer_at), described=False)
+        return frame.integer.value
+    if vt == _VT_BSTR:
+        _check(_get_string_unchecked(v, frame.text_at, frame.length_at), described=False)
+        return ctypes.string_at(frame.text, frame.length.value).decode("utf-8", "surrogatepass")
+    if vt == _VT_DISPATCH:
+        _check(_get_dispatch_unchecked(v, frame.object_at), described=False)
+        handle = frame.object.value  # a reference of its own, which the proxy takes over
+        _clear_unchecked(v)  # the frame keeps no object alive
+        return _proxy(handle) if handle else None
+    if vt in _KEEPABLE_RESULTS:
+        return _load_value(frame.result, vt)
+    try:
+        return _load_value(frame.result, vt)
+    finally:
+        _clear_unchecked(v)
+
+
 class Dispatch:
     """A proxy of one automation object. Members are found by name, in any case.
 
@@ -301,12 +427,13 @@ class Dispatch:
     def __init__(self, handle):
         # handle: a reference the proxy now owns.
         object.__setattr__(self, "_object", handle)
+        object.__setattr__(self, "_handle", ctypes.c_void_p(handle))  # the same, for the unchecked calls
         object.__setattr__(self, "_members", {})
 
     def __del__(self):
         handle = self.__dict__.get("_object")
-        if handle and _lib is not None:
-            _lib.zentu_release(handle)
+        if handle and _release_unchecked is not None:
+            _release_unchecked(self._handle)
             object.__setattr__(self, "_object", None)
 
     def _member(self, name):
@@ -325,12 +452,26 @@ class Dispatch:
         return member
 
     def _invoke(self, name, dispid, flags, args):
-        variants = _Variants()
+        frame = _take_frame(len(args))
+        variants = None  # targets of by-reference arguments, made for this call only
+        refs = []
         try:
-            natives = []
-            refs = []
-            for position, a in enumerate(args, start=1):
-                v = variants.new()
+            for position, (a, v, h) in enumerate(zip(args, frame.args, frame.handles), start=1):
+                kind = type(a)
+                if kind is int and _I4_MIN <= a <= _I4_MAX:
+                    _set_i4_unchecked(h, a)
+                    continue
+                if kind is str:
+                    data = a.encode("utf-8", "surrogatepass")
+                    _lib.zentu_variant_set_string(v, data, len(data))
+                    continue
+                if a is None:
+                    _lib.zentu_variant_clear(v)  # empty, whatever an earlier call left in it
+                    continue
+                if not isinstance(a, (int, float)):
+                    frame.dirty = True  # an object, an array or a by-reference link: cleared after the call
+                if variants is None:
+                    variants = _Variants()
                 try:
                     target = _store(a, v, variants)
                 except TypeError as e:
@@ -338,15 +479,14 @@ class Dispatch:
                     raise TypeError("%s: %s: %s" % (name, where, e)) from None
                 if target is not None:
                     refs.append((a, target))
-                natives.append(v)
-            array = (ctypes.c_void_p * len(natives))(*natives)
-            result = variants.new()
-            _check(_lib.zentu_invoke(self._object, dispid, flags, array, len(natives), result), name)
+            _check(_invoke_unchecked(self._handle, dispid, flags, frame.array, len(args), frame.result_handle), name)
             for ref, target in refs:
                 ref.value = _load_value(target)
-            return _load_value(result)
+            return _load_result(frame)
         finally:
-            variants.free()
+            _give_back(frame)
+            if variants is not None:
+                variants.free()
 
     def __getattr__(self, name):
         if name.startswith("_"):
@@ -407,11 +547,16 @@ def _method(member, prog_id):
 
 
 _proxy_classes = {}
+_proxy_classes_by_raw = {}  # the same by the ProgID's bytes, read on every object a call returns
 
 
 def _proxy_class(handle):
     """The proxy class for the object's class: one per ProgID, holding its member table."""
-    prog_id = (_lib.zentu_object_prog_id(handle) or b"").decode("utf-8")
+    raw = _prog_id_unchecked(ctypes.c_void_p(handle)) or b""
+    cls = _proxy_classes_by_raw.get(raw)
+    if cls is not None:
+        return cls
+    prog_id = raw.decode("utf-8")
     if not prog_id:
         return Dispatch
     cls = _proxy_classes.get(prog_id)
@@ -424,6 +569,7 @@ def _proxy_class(handle):
         cls = type(prog_id.replace(".", "_"), (Dispatch,), namespace)
         cls.__module__ = __name__
         _proxy_classes[prog_id] = cls
+    _proxy_classes_by_raw[raw] = cls
     return cls
 
 
