@@ -52,6 +52,6 @@ int main(int argc, char** argv) {
   const double floor = ((records + 3) / 4) * 0.050;
   std::printf("records collected: %zu of %d, final state %d\n", model.readPointer(), records,
               static_cast<int>(block.progress.state));
-  std::printf("wall time %.3f s, pause floor %.3f s, ratio %.2f\n", seconds, floor, seconds / floor);
+  std::printf("wall time %.3f s, pause floor %.3f s, ratio %.3f\n", seconds, floor, seconds / floor);
   return block.progress.state == 1000 ? 0 : 1;
 }

@@ -7,9 +7,11 @@
 #pragma once
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -105,12 +107,19 @@ class CAccessControlDb {
   bool acknowledgeRecords(uint16_t count);
   void adoptAsNew(UnacknowledgedRecords& held, size_t matched);
 
-  // Runs one device command unless a stop was asked for; keeps its result.
+  // Runs one device command unless a stop was asked for; keeps its result and
+  // when it ended.
   template <typename Command>
   bool command(Command&& run) {
     lastOk_ = !stopRequested() && run(*link_);
+    lastCommandEnd_ = std::chrono::steady_clock::now();
     return lastOk_;
   }
+  // Leaves the link quiet for `pause` since the last command ended before the
+  // next one goes out. The work done since then (storing the records just
+  // read) counts towards it, so it no longer adds to every pause; the
+  // controller still sees at least `pause` between commands.
+  void pauseSinceLastCommand(std::chrono::milliseconds pause);
 
   oledb2::CADODatabase database_;
   std::unique_ptr<oledb2::CADORecordset> recordset_;
@@ -126,6 +135,7 @@ class CAccessControlDb {
   uint32_t addCounter_ = 0;
   uint32_t delCounter_ = 0;
   bool lastOk_ = false;
+  std::optional<std::chrono::steady_clock::time_point> lastCommandEnd_;  // none before the first command
   std::string notSelectedBecause_;
   // The controller key as the collection re-reads it for each record.
   long recordMjkzqbh_ = 0;

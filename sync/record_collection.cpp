@@ -138,9 +138,16 @@ bool CAccessControlDb::readRecordCount(uint16_t& count) {
   return lastOk_ = false;
 }
 
+void CAccessControlDb::pauseSinceLastCommand(std::chrono::milliseconds pause) {
+  if (lastCommandEnd_)
+    std::this_thread::sleep_until(*lastCommandEnd_ + pause);
+  else
+    std::this_thread::sleep_for(pause);
+}
+
 bool CAccessControlDb::readRecordGroup(uint16_t start, uint8_t* group, std::set<RecordGroup>& groupsTaken) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pauseSinceLastCommand(std::chrono::milliseconds(50));
     if (!command([&](protocol::ControllerLink& l) {
           return l.ReadData(address_, kRecordFile, start, kReadGroup, group);
         }))
