@@ -43,9 +43,13 @@ std::optional<std::vector<uint8_t>> packDeleteKeys(int fileType, const std::vect
 
 namespace {
 
+// The longest text of one record: a card of up to 11 characters ("-2147483648"),
+// a year of 4 digits, seven fields of up to 3 digits, and 9 separators.
+constexpr size_t kMostRecordText = 11 + 4 + 7 * 3 + 9;
+
 // Writes `value` in decimal at `at`; returns the end. The fields of a record
 // are mostly below 100, which take a digit or two without division loops.
-char* writeDecimal(char* at, char* limit, int32_t value) {
+char* writeDecimal(char* at, int32_t value) {
   if (value >= 0 && value < 10) {
     *at = static_cast<char>('0' + value);
     return at + 1;
@@ -55,38 +59,48 @@ char* writeDecimal(char* at, char* limit, int32_t value) {
     at[1] = static_cast<char>('0' + value % 10);
     return at + 2;
   }
-  return std::to_chars(at, limit, value).ptr;
+  return std::to_chars(at, at + 11, value).ptr;
 }
 
-// Appends "card,door,status,Y-M-D h:m:s," (decimal, no padding) for one
-// record; nothing for an empty slot. Written by hand rather than through
-// printf, which cost more than the exchange that read the records.
-void appendAccessRecord(std::string& text, const uint8_t record[12]) {
-  if (record[4] == 0xFF) return;
-  const int32_t fields[9] = {static_cast<int32_t>(protocol::getU32(record)), record[10], record[11],
-                             2000 + record[4], record[5], record[6], record[7], record[8], record[9]};
-  static constexpr char kAfter[9] = {',', ',', ',', '-', '-', ' ', ':', ':', ','};
-  char buffer[9 * 12];
-  char* end = buffer;
-  for (int i = 0; i < 9; ++i) {
-    end = writeDecimal(end, buffer + sizeof buffer, fields[i]);
-    *end++ = kAfter[i];
+// Writes "card,door,status,Y-M-D h:m:s," (decimal, no padding) for one record
+// at `at` (room for kMostRecordText); nothing for an empty slot. Returns the
+// end. Written by hand rather than through printf, which cost more than the
+// exchange that read the records.
+char* writeAccessRecord(char* at, const uint8_t record[12]) {
+  if (record[4] == 0xFF) return at;
+  at = writeDecimal(at, static_cast<int32_t>(protocol::getU32(record)));
+  *at++ = ',';
+  at = writeDecimal(at, record[10]);
+  *at++ = ',';
+  at = writeDecimal(at, record[11]);
+  *at++ = ',';
+  const int year = 2000 + record[4];  // 2000..2254: always four digits
+  at[0] = '2';
+  at[1] = static_cast<char>('0' + year / 100 % 10);
+  at[2] = static_cast<char>('0' + year / 10 % 10);
+  at[3] = static_cast<char>('0' + year % 10);
+  at += 4;
+  static constexpr char kAfter[5] = {'-', ' ', ':', ':', ','};
+  *at++ = '-';
+  for (int i = 0; i < 5; ++i) {
+    at = writeDecimal(at, record[5 + i]);
+    *at++ = kAfter[i];
   }
-  text.append(buffer, end);
+  return at;
 }
 
 }  // namespace
 
 std::string formatAccessRecord(const uint8_t record[12]) {
-  std::string text;
-  appendAccessRecord(text, record);
-  return text;
+  return formatAccessRecords(record, 1);
 }
 
 std::string formatAccessRecords(const uint8_t* records, size_t count) {
-  std::string text;
-  text.reserve(count * 40);
-  for (size_t i = 0; i < count; ++i) appendAccessRecord(text, records + i * kAccessRecordBytes);
+  // Written into room for the longest texts, then cut to what was written.
+  std::string text(count * kMostRecordText, '\0');
+  char* end = text.data();
+  for (size_t i = 0; i < count; ++i) end = writeAccessRecord(end, records + i * kAccessRecordBytes);
+  text.resize(static_cast<size_t>(end - text.data()));
   return text;
 }
 

@@ -53,4 +53,7 @@ TEST(RecordText, ListsNonEmptyRecordsCommaTerminated) {
   EXPECT_EQ(formatAccessRecords(records, 4), "12345,1,0,2026-3-5 8:7:9,-2147483648,4,21,2000-12-31 23:59:59,");
   EXPECT_EQ(formatAccessRecords(records + 12, 1), "");
   EXPECT_EQ(formatAccessRecords(records, 0), "");
+  // Three-digit fields and the last year a record can carry, as numbers, whatever they mean.
+  const uint8_t wide[] = {0xFF, 0xFF, 0xFF, 0xFE, 0xFE, 0xC8, 0x64, 0x63, 0x0A, 0x00, 0xFE, 0x7B};
+  EXPECT_EQ(formatAccessRecords(wide, 1), "-2,254,123,2254-200-100 99:10:0,");
 }
