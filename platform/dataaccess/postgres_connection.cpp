@@ -93,24 +93,7 @@ class PostgresConnection : public Connection {
       beginTransaction();
       return 0;
     }
-    // Several statements may stand in one text; the count is over all of them.
-    if (serverStatementTraced()) traceServerStatement({sql, false, {}});
-    if (!PQsendQuery(conn_, sql.c_str())) raise(nullptr);
-    long changed = 0;
-    Result failure;
-    while (PGresult* raw = PQgetResult(conn_)) {
-      Result r(raw);
-      ExecStatusType status = PQresultStatus(raw);
-      if (status == PGRES_FATAL_ERROR) {
-        if (!failure) failure = std::move(r);
-      } else if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-        const char* n = PQcmdTuples(raw);
-        if (n && *n) changed += std::strtol(n, nullptr, 10);
-      }
-    }
-    if (failure) raise(failure.get());
-    if (PQstatus(conn_) != CONNECTION_OK) raise(nullptr);
-    return changed;
+    return runStatements(sql);
   }
 
   std::unique_ptr<ResultSet> query(std::string_view jetSql) override {
@@ -174,11 +157,7 @@ class PostgresConnection : public Connection {
     check(r.get());
   }
 
-  void runScript(std::string_view script) override {
-    if (serverStatementTraced()) traceServerStatement({std::string(script), false, {}});
-    Result r(PQexec(conn_, std::string(script).c_str()));
-    check(r.get());
-  }
+  void runScript(std::string_view script) override { runStatements(std::string(script)); }
 
   void setLockTimeout(int seconds) override {
     if (seconds <= 0) return;
@@ -271,10 +250,34 @@ class PostgresConnection : public Connection {
     return true;
   }
 
+  // Runs a text of statements as it stands (simple protocol); the rows they
+  // changed, counted over all of them. The first failure is raised: a
+  // connection the server ends sends its reason first; libpq's own report of
+  // the lost connection follows without it.
+  long runStatements(const std::string& sql) {
+    if (serverStatementTraced()) traceServerStatement({sql, false, {}});
+    if (!PQsendQuery(conn_, sql.c_str())) raise(nullptr);
+    long changed = 0;
+    Result failure;
+    while (PGresult* raw = PQgetResult(conn_)) {
+      Result r(raw);
+      ExecStatusType status = PQresultStatus(raw);
+      if (status == PGRES_FATAL_ERROR) {
+        if (!failure) failure = std::move(r);
+      } else if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+        const char* n = PQcmdTuples(raw);
+        if (n && *n) changed += std::strtol(n, nullptr, 10);
+      }
+    }
+    if (failure) raise(failure.get());
+    if (PQstatus(conn_) != CONNECTION_OK) raise(nullptr);
+    return changed;
+  }
+
   // Sends one statement with its parameters (extended protocol) and reads all
-  // of its results: the first failure when there is one, else the last result.
-  // A connection the server ends sends its reason first; libpq's own report of
-  // the lost connection follows without it, and PQexecParams would return that.
+  // of its results: the first failure when there is one, else the last result
+  // (PQexecParams would return libpq's report of a lost connection, not the
+  // server's reason before it).
   Result exchange(const std::string& sql, const std::vector<const char*>& params) {
     if (!PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr,
                            params.empty() ? nullptr : params.data(), nullptr, nullptr, 0))
