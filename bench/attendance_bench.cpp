@@ -1,8 +1,8 @@
 // Attendance run speed on a generated month: employee-days evaluated per second
 // through the engine, for a fixed-hours run and a shift run, and how that
 // compares with executing the very statements the engine issued directly on the
-// same SQLite engine. A second size with twice the employees shows how the cost
-// grows.
+// same SQLite engine. A second size with twice the employees, measured in turn
+// with the first, shows how the cost grows.
 //
 //   attendance_bench [employees] [days] [rounds]
 //
@@ -82,57 +82,80 @@ Outcome outcomeOf(const std::string& path) {
           zentu::bench::contents(path, "select * from KAOQ_DATA order by id")};
 }
 
-struct Measured {
-  double engineWall = 0, engineCpu = 0;
+// One size of the month for one kind of run: its database, the statements the
+// engine issued on it, and the times of every round.
+struct Size {
+  Shape shape;
+  RunKind kind;
+  std::string base, work;
+  std::vector<std::string> statements;
+  int employeeDays = 0;
+  std::vector<double> engineWall, engineCpu, directWall, directCpu;
+
+  void fresh() const { fs::copy_file(base, work, fs::copy_options::overwrite_existing); }
 };
 
-struct BothKinds {
-  Measured fixedHours, shift;
-};
-
-BothKinds measure(const std::string& dir, const Shape& shape) {
-  const std::string base = dir + "/base.db", work = dir + "/work.db";
-  fs::remove(base);
-  generate(base, shape);
-  auto fresh = [&] { fs::copy_file(base, work, fs::copy_options::overwrite_existing); };
-
-  BothKinds both;
-  for (RunKind kind : {RunKind::FixedHours, RunKind::Shift}) {
-    const char* name = kind == RunKind::FixedHours ? "fixed-hours" : "shift";
-    std::vector<std::string> statements;
-    fresh();
-    {
-      const zentu::bench::StatementRecording recording(statements);
-      runEngine(work, shape, kind);
-    }
-    const int employeeDays = zentu::bench::scalar(work, "select count(*) from kaoq_result");
-
-    std::vector<double> engineWall, engineCpu, directWall, directCpu;
-    for (int round = 0; round < shape.rounds; ++round) {
-      fresh();
-      const zentu::bench::Took e = runEngine(work, shape, kind);
-      const Outcome engineOutcome = outcomeOf(work);
-      fresh();
-      const zentu::bench::Took d = zentu::bench::replay(work, statements);
-      const Outcome directOutcome = outcomeOf(work);
-      zentu::bench::expectSameContents("kaoq_result", engineOutcome.results, directOutcome.results);
-      zentu::bench::expectSameContents("KAOQ_DATA", engineOutcome.punches, directOutcome.punches);
-      engineWall.push_back(e.wall);
-      engineCpu.push_back(e.cpu);
-      directWall.push_back(d.wall);
-      directCpu.push_back(d.cpu);
-    }
-    const double ew = zentu::bench::median(engineWall), ec = zentu::bench::median(engineCpu);
-    const double dw = zentu::bench::median(directWall), dc = zentu::bench::median(directCpu);
-    std::printf("  %s run: %d employee-days, %zu statements, kaoq_result and KAOQ_DATA the same after both\n", name,
-                employeeDays, statements.size());
-    std::printf("    engine: wall %.3f s = %.0f employee-days/s, cpu %.3f s\n", ew, employeeDays / ew, ec);
-    std::printf("    same statements directly on SQLite: wall %.3f s = %.0f employee-days/s, cpu %.3f s\n", dw,
-                employeeDays / dw, dc);
-    std::printf("    engine / direct: wall %.2f, cpu %.2f (median of %d rounds)\n", ew / dw, ec / dc, shape.rounds);
-    (kind == RunKind::FixedHours ? both.fixedHours : both.shift) = {ew, ec};
+Size prepare(const std::string& dir, const Shape& shape, RunKind kind) {
+  const std::string base = dir + strprintf("/base-%d.db", shape.employees);
+  if (!fs::exists(base)) generate(base, shape);
+  Size size{shape, kind, base, dir + strprintf("/work-%d.db", shape.employees), {}, 0, {}, {}, {}, {}};
+  size.fresh();
+  {
+    const zentu::bench::StatementRecording recording(size.statements);
+    runEngine(size.work, shape, kind);
   }
-  return both;
+  size.employeeDays = zentu::bench::scalar(size.work, "select count(*) from kaoq_result");
+  return size;
+}
+
+// The engine, then the replay of its statements, each on a fresh copy; what
+// they left must be the same.
+void measureRound(Size& size) {
+  size.fresh();
+  const zentu::bench::Took e = runEngine(size.work, size.shape, size.kind);
+  const Outcome engineOutcome = outcomeOf(size.work);
+  size.fresh();
+  const zentu::bench::Took d = zentu::bench::replay(size.work, size.statements);
+  const Outcome directOutcome = outcomeOf(size.work);
+  zentu::bench::expectSameContents("kaoq_result", engineOutcome.results, directOutcome.results);
+  zentu::bench::expectSameContents("KAOQ_DATA", engineOutcome.punches, directOutcome.punches);
+  size.engineWall.push_back(e.wall);
+  size.engineCpu.push_back(e.cpu);
+  size.directWall.push_back(d.wall);
+  size.directCpu.push_back(d.cpu);
+}
+
+void report(const Size& size) {
+  const double ew = zentu::bench::median(size.engineWall), ec = zentu::bench::median(size.engineCpu);
+  const double dw = zentu::bench::median(size.directWall), dc = zentu::bench::median(size.directCpu);
+  const int n = size.employeeDays;
+  std::printf("  %d employees: %d employee-days, %zu statements, kaoq_result and KAOQ_DATA the same after both\n",
+              size.shape.employees, n, size.statements.size());
+  std::printf("    engine: wall %.3f s = %.0f employee-days/s, cpu %.3f s\n", ew, n / ew, ec);
+  std::printf("    same statements directly on SQLite: wall %.3f s = %.0f employee-days/s, cpu %.3f s\n", dw, n / dw, dc);
+  std::printf("    engine / direct: wall %.2f, cpu %.2f (median of %zu rounds)\n", ew / dw, ec / dc, size.engineWall.size());
+}
+
+// Both sizes of one kind of run. The sizes take turns, so that a machine whose
+// load changes meanwhile weighs on both alike; the growth is the median of
+// each round's own.
+void measure(const std::string& dir, const Shape& shape, RunKind kind) {
+  Shape twice = shape;
+  twice.employees *= 2;
+  Size one = prepare(dir, shape, kind), two = prepare(dir, twice, kind);
+  std::vector<double> growthWall, growthCpu;
+  for (int round = 0; round < shape.rounds; ++round) {
+    measureRound(one);
+    measureRound(two);
+    growthWall.push_back(two.engineWall.back() / one.engineWall.back());
+    growthCpu.push_back(two.engineCpu.back() / one.engineCpu.back());
+  }
+  std::printf("%s run:\n", kind == RunKind::FixedHours ? "fixed-hours" : "shift");
+  report(one);
+  report(two);
+  std::printf("  engine time, twice the employees / once (2.00 would be the same cost per employee-day): wall %.2f, "
+              "cpu %.2f\n",
+              zentu::bench::median(growthWall), zentu::bench::median(growthCpu));
 }
 
 }  // namespace
@@ -153,18 +176,8 @@ int main(int argc, char** argv) {
 
   const std::string dir = zentu::bench::makeScratchFolder("attendance-bench");
 
-  std::printf("size 1: %d employees\n", shape.employees);
-  const BothKinds one = measure(dir, shape);
-  Shape twice = shape;
-  twice.employees *= 2;
-  std::printf("size 2: %d employees\n", twice.employees);
-  const BothKinds two = measure(dir, twice);
+  measure(dir, shape, RunKind::FixedHours);
+  measure(dir, shape, RunKind::Shift);
   fs::remove_all(dir);
-
-  std::printf("engine time, twice the employees / once (2.00 would be the same cost per employee-day):\n");
-  std::printf("  fixed-hours: wall %.2f, cpu %.2f\n", two.fixedHours.engineWall / one.fixedHours.engineWall,
-              two.fixedHours.engineCpu / one.fixedHours.engineCpu);
-  std::printf("  shift:       wall %.2f, cpu %.2f\n", two.shift.engineWall / one.shift.engineWall,
-              two.shift.engineCpu / one.shift.engineCpu);
   return 0;
 }

@@ -1,6 +1,7 @@
 // Patrol evaluation speed on a generated month of patrols: checkpoints scored
 // per second through the engine, and how that compares with executing the very
-// statements the engine issued directly on the same SQLite engine.
+// statements the engine issued directly on the same SQLite engine. A second
+// size with twice the users shows how the cost grows.
 //
 //   patrol_bench [users] [days] [checkpoints-per-line] [rounds]
 //
@@ -82,15 +83,71 @@ Took runEngine(const std::string& path, const Shape& shape) {
   return took;
 }
 
+// One size of the month: its database, the statements the engine issued on
+// it, and the times of every round.
+struct Size {
+  Shape shape;
+  std::string base, work;
+  std::vector<std::string> statements;
+  int checkpoints = 0;
+  std::vector<double> engineWall, engineCpu, directWall, directCpu;
+
+  void fresh() const { fs::copy_file(base, work, fs::copy_options::overwrite_existing); }
+};
+
+Size prepare(const std::string& dir, const Shape& shape) {
+  Size size{shape, dir + strprintf("/base-%d.db", shape.users), dir + strprintf("/work-%d.db", shape.users), {}, 0, {}, {}, {}, {}};
+  generate(size.base, shape);
+  size.fresh();
+  {
+    const zentu::bench::StatementRecording recording(size.statements);
+    runEngine(size.work, shape);
+  }
+  size.checkpoints = zentu::bench::scalar(size.work, "select count(*) from XJ_RESULT");
+  return size;
+}
+
+// The engine, then the replay of its statements, each on a fresh copy; what
+// they left must be the same.
+void measureRound(Size& size) {
+  size.fresh();
+  const Took e = runEngine(size.work, size.shape);
+  const std::string engineResults = zentu::bench::contents(size.work, kResults);
+  const std::string enginePunches = zentu::bench::contents(size.work, kPunches);
+  size.fresh();
+  const Took d = zentu::bench::replay(size.work, size.statements);
+  zentu::bench::expectSameContents("XJ_RESULT", engineResults, zentu::bench::contents(size.work, kResults));
+  zentu::bench::expectSameContents("MJ_RECORD_SKSJ", enginePunches, zentu::bench::contents(size.work, kPunches));
+  size.engineWall.push_back(e.wall);
+  size.engineCpu.push_back(e.cpu);
+  size.directWall.push_back(d.wall);
+  size.directCpu.push_back(d.cpu);
+}
+
+void report(const Size& size) {
+  const double ew = median(size.engineWall), ec = median(size.engineCpu);
+  const double dw = median(size.directWall), dc = median(size.directCpu);
+  const int n = size.checkpoints;
+  std::printf("%d patrol users: %d checkpoints scored per run, %zu statements (median of %zu rounds); XJ_RESULT and "
+              "MJ_RECORD_SKSJ the same after both\n",
+              size.shape.users, n, size.statements.size(), size.engineWall.size());
+  std::printf("  engine:                 wall %.3f s = %.0f checkpoints/s, cpu %.3f s = %.0f checkpoints/s\n", ew, n / ew,
+              ec, n / ec);
+  std::printf("  same statements direct: wall %.3f s = %.0f checkpoints/s, cpu %.3f s = %.0f checkpoints/s\n", dw, n / dw,
+              dc, n / dc);
+  std::printf("  engine / direct: wall %.2f, cpu %.2f\n", ew / dw, ec / dc);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows as it comes, also into a file
   Shape shape;
   const zentu::cli::Program program{"patrol_bench",
                                     "Usage: patrol_bench [USERS [DAYS [CHECKPOINTS [ROUNDS]]]]\n"
                                     "Checkpoints per second of a patrol run, and the ratio of its time to the\n"
-                                    "same statements run directly on SQLite. DAYS 1 to 31; CHECKPOINTS per line;\n"
-                                    "ROUNDS measured, the median taken.\n"};
+                                    "same statements run directly on SQLite, at USERS and twice as many. DAYS 1\n"
+                                    "to 31; CHECKPOINTS per line; ROUNDS measured, the median taken.\n"};
   zentu::cli::answerHelpAndVersion(program, argc, argv);
   zentu::cli::expectAtMost(program, argc, argv, 4);
   shape.users = int(zentu::cli::positionalNumber(program, argc, argv, 1, "USERS", 1, 100000, shape.users));
@@ -100,43 +157,22 @@ int main(int argc, char** argv) {
   shape.rounds = int(zentu::cli::positionalNumber(program, argc, argv, 4, "ROUNDS", 1, 1000, shape.rounds));
 
   const std::string dir = zentu::bench::makeScratchFolder("patrol-bench");
-  const std::string base = dir + "/base.db", work = dir + "/work.db";
-  generate(base, shape);
-  auto fresh = [&] { fs::copy_file(base, work, fs::copy_options::overwrite_existing); };
-
-  std::vector<std::string> statements;
-  fresh();
-  {
-    const zentu::bench::StatementRecording recording(statements);
-    runEngine(work, shape);
-  }
-  const int checkpoints = zentu::bench::scalar(work, "select count(*) from XJ_RESULT");
-
-  std::vector<double> engineWall, engineCpu, directWall, directCpu;
+  Shape twice = shape;
+  twice.users *= 2;
+  Size one = prepare(dir, shape), two = prepare(dir, twice);
+  // The sizes take turns, so that a machine whose load changes meanwhile
+  // weighs on both alike; the growth is the median of each round's own.
+  std::vector<double> growthWall, growthCpu;
   for (int round = 0; round < shape.rounds; ++round) {
-    fresh();
-    const Took e = runEngine(work, shape);
-    const std::string engineResults = zentu::bench::contents(work, kResults), enginePunches = zentu::bench::contents(work, kPunches);
-    fresh();
-    const Took d = zentu::bench::replay(work, statements);
-    zentu::bench::expectSameContents("XJ_RESULT", engineResults, zentu::bench::contents(work, kResults));
-    zentu::bench::expectSameContents("MJ_RECORD_SKSJ", enginePunches, zentu::bench::contents(work, kPunches));
-    engineWall.push_back(e.wall);
-    engineCpu.push_back(e.cpu);
-    directWall.push_back(d.wall);
-    directCpu.push_back(d.cpu);
+    measureRound(one);
+    measureRound(two);
+    growthWall.push_back(two.engineWall.back() / one.engineWall.back());
+    growthCpu.push_back(two.engineCpu.back() / one.engineCpu.back());
   }
   fs::remove_all(dir);
-
-  const double ew = median(engineWall), ec = median(engineCpu), dw = median(directWall), dc = median(directCpu);
-  std::printf("checkpoints scored per run: %d, statements per run: %zu (median of %d rounds); XJ_RESULT and "
-              "MJ_RECORD_SKSJ the same after both\n",
-              checkpoints,
-              statements.size(), shape.rounds);
-  std::printf("engine:                 wall %.3f s = %.0f checkpoints/s, cpu %.3f s = %.0f checkpoints/s\n", ew,
-              checkpoints / ew, ec, checkpoints / ec);
-  std::printf("same statements direct: wall %.3f s = %.0f checkpoints/s, cpu %.3f s = %.0f checkpoints/s\n", dw,
-              checkpoints / dw, dc, checkpoints / dc);
-  std::printf("engine / direct: wall %.2f, cpu %.2f\n", ew / dw, ec / dc);
+  report(one);
+  report(two);
+  std::printf("engine time, twice the users / once (2.00 would be the same cost per checkpoint): wall %.2f, cpu %.2f\n",
+              median(growthWall), median(growthCpu));
   return 0;
 }
