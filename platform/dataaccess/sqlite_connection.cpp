@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "platform/dataaccess/connection.h"
 #include "platform/dataaccess/connection_string.h"
@@ -165,8 +166,10 @@ class SqliteConnection : public Connection {
   // A statement whose shape has been prepared before is bound and run without
   // translating or preparing it again; any other is run as written.
   long execute(std::string_view jetSql) override {
-    if (std::optional<StatementShape> shape = shapeOf(jetSql))
+    if (std::optional<StatementShape> shape = shapeOf(jetSql)) {
+      const std::lock_guard<std::mutex> lock(statementsInUse_);
       if (SqliteStatementCache::Entry* entry = prepared(*shape)) return executePrepared(*entry, shape->values);
+    }
     std::string sql = translate(jetSql);
     // The total count moves only for rows a statement itself changed; the
     // per-statement count keeps its old value across begin, commit or DDL.
@@ -187,8 +190,10 @@ class SqliteConnection : public Connection {
   }
 
   std::unique_ptr<ResultSet> query(std::string_view jetSql) override {
-    if (std::optional<StatementShape> shape = shapeOf(jetSql))
+    if (std::optional<StatementShape> shape = shapeOf(jetSql)) {
+      const std::lock_guard<std::mutex> lock(statementsInUse_);
       if (SqliteStatementCache::Entry* entry = prepared(*shape)) return queryPrepared(*entry, shape->values);
+    }
     std::string sql = translate(jetSql);
     const char* tail = nullptr;
     Statement stmt(db_, sql.c_str(), &tail);
@@ -228,6 +233,7 @@ class SqliteConnection : public Connection {
     }
     // Kept under its SQLite text, which no statement of the dialect's shapes starts with.
     const std::string key = "\x01" + sql;
+    const std::lock_guard<std::mutex> lock(statementsInUse_);
     SqliteStatementCache::Entry* entry = statements_.find(key);
     if (entry == nullptr) {
       Statement stmt(db_, sql.c_str(), nullptr);
@@ -329,6 +335,9 @@ class SqliteConnection : public Connection {
 
   sqlite3* db_;
   SqliteRunLocks runLocks_;
+  // A connection may be shared by threads (SQLite serialises its own calls):
+  // one prepared statement is bound, stepped and reset by one thread at a time.
+  std::mutex statementsInUse_;
   SqliteStatementCache statements_;
 };
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/common/testing/comma_decimal_locale.h"
 #include "platform/common/testing/temp_folder.h"
@@ -276,6 +278,30 @@ TEST_F(ConnectionWithTable, PreparedStatementsFollowTheTableAndSurviveFailures) 
   EXPECT_EQ(db_->execute("insert into u(a,b,c) values(3,'three','drei')"), 1);
   db_->execute("drop table u");
   EXPECT_THROW(db_->query("select * from u where a=2"), Error);
+}
+
+// SQLite connections are opened serialised, so threads may share one: each
+// gets the rows of its own statement, also when the statements share one
+// prepared statement.
+TEST_F(ConnectionWithTable, ThreadsSharingAConnectionGetTheirOwnRows) {
+  if (scratch_.onServer()) GTEST_SKIP() << "a server connection is used by one thread at a time";
+  for (int i = 0; i < 20; ++i) db_->execute("insert into t(n,x) values(" + std::to_string(i) + ",'r" + std::to_string(i) + "')");
+  std::atomic<int> wrong{0};
+  auto reader = [&](int first) {
+    for (int k = 0; k < 400; ++k) {
+      const int n = (first + k) % 20;
+      try {
+        auto rs = db_->query("select x from t where n=" + std::to_string(n));
+        if (rs->rowCount() != 1 || rs->field(0).text != "r" + std::to_string(n)) ++wrong;
+      } catch (const Error&) {
+        ++wrong;
+      }
+    }
+  };
+  std::thread a(reader, 0), b(reader, 7);
+  a.join();
+  b.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(ConnectionWithTable, InsertRowFitsDatesToTheirColumn) {
