@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Zentu's front door.
 #   ./zentu.sh test [--sanitize]   install what is needed, build, run every test
-#   ./zentu.sh test --tsan         the threaded modules' tests under ThreadSanitizer
+#   ./zentu.sh test --tsan         the threaded modules' and the Python client's tests
+#                                  under ThreadSanitizer, built into build-tsan/
 #   ./zentu.sh demo [--quick]      install, build, and run the end-to-end demonstration
 #   ./zentu.sh build [--sanitize]  install and build only
 #   ./zentu.sh setup               install the Debian packages only
 #   ./zentu.sh package             build the Debian packages into out/packages/, run lintian
 #   ./zentu.sh fuzz [TARGET|all] [SECONDS]   build the fuzz targets (clang) and run
 #                                  each for SECONDS (default 20); see fuzz/README.md
-#   ./zentu.sh soak [--scale X]    faults and kills against the engines; soak/README.md
+#   ./zentu.sh soak [--scale X] [--kills N] [...]   faults and kills against the
+#                                  engines; soak/README.md
 #   ./zentu.sh build --windows     cross-build zentu.dll and the portable tests into build-win/
 #   ./zentu.sh test --windows      and test them under Wine (platform/com/tests/wine_suite.sh)
 set -euo pipefail
@@ -181,7 +183,7 @@ case "$cmd" in
     exec python3 "$ROOT/examples/demo/demo.py" --build "$BUILD_DIR" "$@"
     ;;
   *)
-    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
     [ "$cmd" = help ] || exit 2
     ;;
 esac

@@ -17,7 +17,8 @@ controllers, and engine runs whose client process is killed at random moments.
   patrol       the same for patrol runs.
 
 After every part the database passes PRAGMA integrity_check. The figures
-(records, faults injected, lost, duplicated, kills) are the last lines printed.
+(records, faults injected, lost, duplicated, kills that landed) are the last
+lines printed.
 Everything runs in a private network namespace when the system allows one
 (loopback only); the controllers' UDP ports are the fixed ones of the jobs.
 """
@@ -229,13 +230,16 @@ class Soak:
         return proc.returncode, out.strip()
 
     def killed_run(self, kind, database, latest, *extra):
-        """Starts a client run and kills it at a seeded moment up to `latest` seconds in."""
+        """Starts a client run and kills it at a seeded moment up to `latest` seconds
+        after its call returned; whether the kill landed before the run ended."""
         proc = self.client(kind, database, *extra)
         time.sleep(self.rng.uniform(0.0, latest))
-        if proc.poll() is None:
+        landed = proc.poll() is None
+        if landed:
             proc.kill()
             self.figures["kills"] += 1
         proc.communicate()
+        return landed
 
     # --------------------------------------------------------------- parts
 
@@ -262,7 +266,11 @@ class Soak:
 
         progids = {True: "Zentu.AccessControl.UdpDb", False: "Zentu.AccessControl.ComDb"}
         codings = {True: UDP_CODING, False: SERIAL_CODING}
+        # A kill counts once it lands; a run that ends before its moment passes
+        # the kill on to a later run, up to three tries per kill.
         kills_left = {True: self.args.kills, False: self.args.kills}
+        tries_left = {True: 3 * self.args.kills, False: 3 * self.args.kills}
+        landed = collections.Counter()
         runs = collections.Counter()
         running = {}
         deadline = time.monotonic() + self.args.time_limit
@@ -276,18 +284,23 @@ class Soak:
                 if proc is not None:
                     proc.communicate()
                     running[udp] = None
-                if sims[udp].unread() == 0 and runs[udp] > 0 and kills_left[udp] == 0:
+                if sims[udp].unread() == 0 and runs[udp] > 0 and (kills_left[udp] == 0 or tries_left[udp] == 0):
                     continue
                 runs[udp] += 1
                 running[udp] = self.client("collect", database, progids[udp], codings[udp])
-                if kills_left[udp] > 0:
-                    kills_left[udp] -= 1
-                    running[udp].kill_at = time.monotonic() + self.rng.uniform(0.2, 6.0)
+                if kills_left[udp] > 0 and tries_left[udp] > 0:
+                    tries_left[udp] -= 1
+                    # Within the usual length of a run on the link: most runs
+                    # end at their first fault (a lost serial reply costs 10 s).
+                    latest = 1.5 if udp else 3.0
+                    running[udp].kill_at = time.monotonic() + self.rng.uniform(0.2, latest)
             now = time.monotonic()
             for udp, proc in running.items():
                 if proc is not None and getattr(proc, "kill_at", None) and now >= proc.kill_at and proc.poll() is None:
                     proc.kill()
                     self.figures["kills"] += 1
+                    landed[udp] += 1
+                    kills_left[udp] -= 1
                     proc.kill_at = None
             if all(running.get(u) is None for u in (True, False)):
                 break
@@ -311,6 +324,7 @@ class Soak:
         self.figures["lost"] += lost
         self.figures["duplicated"] += duplicated + strays
         log(f"collection: {sum(counts.values())} records in {runs[True]} UDP and {runs[False]} serial runs, "
+            f"{landed[True]} and {landed[False]} of them killed; "
             f"{lost} lost, {duplicated} duplicated, {strays} rows that match no record")
         self.check(lost == 0 and duplicated == 0 and strays == 0, "collection lost or doubled records")
         self.integrity(database)
@@ -329,11 +343,14 @@ class Soak:
                                     600)
             if code != 0 and not faults:
                 raise SoakError(f"RedownAll without faults failed: {out}")
+            # Each run gets about twenty card holders further under the fault
+            # plan before a fault ends it; the bound leaves room for bad luck.
+            most_runs = 80 + self.args.holders // 10
             runs = 1
             while True:
                 runs += 1
-                if runs > 80:
-                    raise SoakError(f"{label} download did not end with 1000 in 80 runs")
+                if runs > most_runs:
+                    raise SoakError(f"{label} download did not end with 1000 in {most_runs} runs")
                 code, out = self.finish(self.client("sync", path, "Zentu.AccessControl.UdpDb", UDP_CODING,
                                                     "UpdateAll"), 600)
                 if code == 0:
@@ -364,13 +381,17 @@ class Soak:
         database = self.new_database(f"{kind}.db", self.args.employees, punches=True)
         reference = os.path.join(self.work, f"{kind}-reference.db")
         shutil.copy(database, reference)
+        # The length of a run from the moment its client has started it, which
+        # is where the kill moments are drawn from.
+        proc = self.client(kind, reference)
         started = time.monotonic()
-        code, out = self.finish(self.client(kind, reference), 600)
+        code, out = self.finish(proc, 600)
         if code != 0:
             raise SoakError(f"{kind} run without kills failed: {out}")
         took = time.monotonic() - started
+        landed = 0
         for _ in range(self.args.kills):
-            self.killed_run(kind, database, max(0.3, took))
+            landed += self.killed_run(kind, database, max(0.1, 0.9 * took))
             self.integrity(database)
         code, out = self.finish(self.client(kind, database), 600)
         self.check(code == 0, f"{kind} rerun after kills failed: {out}")
@@ -381,8 +402,10 @@ class Soak:
             self.check(missing == 0 and extra == 0,
                        f"{kind}: {table} after kills and a rerun differs from a run without kills "
                        f"({missing} rows missing, {extra} rows more)")
-        log(f"{kind}: run without kills {took:.1f} s; {self.args.kills} killed runs, then a rerun; "
-            f"compared {', '.join(tables)}")
+        log(f"{kind}: {self.args.employees} employees, run without kills {took:.1f} s; {landed} of "
+            f"{self.args.kills} runs killed before their end, then a rerun; compared {', '.join(tables)}")
+        self.check(landed >= self.args.kills // 2,
+                   f"{kind}: only {landed} of {self.args.kills} kills landed while the run went on")
 
     def report(self):
         keys = ["records", "card holders", "replies", "faults injected", "lost", "duplicated", "kills"]
@@ -471,17 +494,23 @@ def main():
     parser.add_argument("--workdir", default=os.path.join(ROOT, "out", "soak"))
     parser.add_argument("--scale", type=float, default=1.0,
                         help="multiplies records, card holders, employees and kills (longer soaks)")
+    parser.add_argument("--kills", type=int, help="kills per link and per engine (default 12 times the scale)")
     parser.add_argument("--seed", type=int, default=14, help="seed of the kill moments")
     parser.add_argument("--parts", default="collection,download,attendance,patrol",
                         help="comma-separated parts to run")
-    parser.add_argument("--time-limit", type=int, default=900, help="seconds a collection may take")
+    parser.add_argument("--time-limit", type=int, help="seconds a collection may take (default 900 times the scale)")
     parser.add_argument("--faults", default=" ".join(FAULTS), help="the simulator's fault options")
     args = parser.parse_args()
     args.faults = args.faults.split()
     args.records = int(2400 * args.scale)
-    args.holders = int(1000 * args.scale)
-    args.employees = max(12, int(40 * args.scale))
-    args.kills = max(1, int(4 * args.scale))
+    args.holders = int(3000 * args.scale)
+    # Enough for attendance and patrol runs of about a second, so the kills
+    # fall while they write.
+    args.employees = max(12, int(1500 * args.scale))
+    if args.time_limit is None:
+        args.time_limit = int(900 * max(1.0, args.scale))
+    if args.kills is None:
+        args.kills = max(1, int(12 * args.scale))
     parts = [p.strip() for p in args.parts.split(",") if p.strip()]
     unknown = set(parts) - {"collection", "download", "attendance", "patrol"}
     if unknown:
