@@ -359,6 +359,11 @@ sqlite3* openFile(const std::string& path, int flags) {
   // a run. A file that cannot switch (read-only media) keeps its journal.
   sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  // A page cache of 16 MiB (SQLite's default is 2 MiB) holds the indexes a
+  // run searches once per employee or card holder for a site of a thousand
+  // people, so a run's cost per person stays flat as the site grows; it is a
+  // bound, not a reservation.
+  sqlite3_exec(db, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
   return db;
 }
 
